@@ -5,8 +5,11 @@
 // (wav2vec2-base-960h) and its fallback, pocketsphinx. Each take is heard
 // with the sound model checking the words and again with it off: the share
 // of the words kept, the words written over the takes in which no one
-// speaks, and what the check adds to a take's transcription (the sound
-// model's hearing of the take against the transcription without it).
+// speaks, and what the check adds to a take's transcription: the check
+// itself run on the words the engine heard with it off (it hears one second
+// of each stretch, and the rest only of a stretch that second says no voice
+// is in), and beside it the sound model hearing each whole take, as the
+// check did before, each against the transcription without the check.
 // KORVESSAN_SAID_DETAIL=1 prints each take's words both ways and the
 // likeliest labels of each of its seconds; KORVESSAN_SAID_TAKES=<name>,…
 // hears only the takes named.
@@ -17,6 +20,7 @@
 #include "media/sound/SoundModel.hpp"
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/SaidTakes.hpp"
+#include "media/speech/SpokenStretches.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 
 #include "BenchPrograms.hpp"
@@ -66,6 +70,7 @@ enum class Engine { whisper, wav2vec2, pocketsphinx };
 
 struct Heard {
   std::vector<std::string> words;
+  std::vector<TranscriptWord> timed;
   double seconds = 0;
 };
 
@@ -80,6 +85,7 @@ Heard hear(Engine engine, const said::Take& take, const fs::path& folder) {
             : LocalTranscriber::transcribe(asset, asset.audio.at(0).id, "en", folder);
     for (const TranscriptWord& w : t.words)
       out.words.push_back(fmt::format("{}@{:.2f}", w.text, w.range.start.seconds()));
+    out.timed = t.words;
   } catch (const KorvessanError& e) {
     if (e.code() != "no_speech") throw;
   }
@@ -106,7 +112,7 @@ void saidWords(benchmark::State& state, Engine engine) {
   }
   const bool detail = std::getenv("KORVESSAN_SAID_DETAIL") != nullptr;
   size_t on = 0, off = 0, written = 0, takesLosing = 0;
-  double onSeconds = 0, offSeconds = 0, checkSeconds = 0;
+  double onSeconds = 0, offSeconds = 0, checkSeconds = 0, wholeSeconds = 0;
   std::string table;
   for (auto _ : state) {
     for (const said::Take& take : s.takes) {
@@ -114,10 +120,15 @@ void saidWords(benchmark::State& state, Engine engine) {
       const Heard without = hear(engine, take, s.folder / "Audio");
       ::setenv("KORVESSAN_SOUND_MODEL", s.soundModel.c_str(), 1);
       const Heard with = hear(engine, take, s.folder / "Audio");
-      // The check's own work: the sound model hearing the take.
+      // The check's own work, on the words the engine heard without it:
+      // the sound model hearing what of the take the check asks of it.
+      std::vector<TranscriptWord> checked = without.timed;
       const auto began = std::chrono::steady_clock::now();
-      const std::vector<SoundIndexer::Window> windows = SoundIndexer::classify(take.file);
+      SpokenStretches::keepSpoken(take.file, checked, {}, "the benchmark");
       checkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      const auto whole = std::chrono::steady_clock::now();
+      const std::vector<SoundIndexer::Window> windows = SoundIndexer::classify(take.file);
+      wholeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - whole).count();
       onSeconds += with.seconds;
       offSeconds += without.seconds;
       if (take.voice) {
@@ -152,12 +163,16 @@ void saidWords(benchmark::State& state, Engine engine) {
   std::printf("\n== %s: take, words with the sound model off, on\n%s", names[int(engine)], table.c_str());
   std::printf("words kept: %zu of %zu (%.1f %%), takes losing a word: %zu; words over the takes with no voice: %zu\n",
               on, off, 100.0 * double(on) / double(std::max<size_t>(1, off)), takesLosing, written);
-  std::printf("transcription %.1f s off, %.1f s on; the sound model's hearing %.1f s (%.1f %% of the transcription)\n",
-              offSeconds, onSeconds, checkSeconds, 100 * checkSeconds / std::max(1e-9, offSeconds));
+  std::printf(
+      "transcription %.1f s off, %.1f s on; the words' check %.1f s (%.1f %% of the transcription), the sound model "
+      "hearing each whole take %.1f s (%.1f %%)\n",
+      offSeconds, onSeconds, checkSeconds, 100 * checkSeconds / std::max(1e-9, offSeconds), wholeSeconds,
+      100 * wholeSeconds / std::max(1e-9, offSeconds));
   state.counters["kept_percent"] = 100.0 * double(on) / double(std::max<size_t>(1, off));
   state.counters["words_off"] = double(off);
   state.counters["words_without_a_voice"] = double(written);
   state.counters["check_percent"] = 100 * checkSeconds / std::max(1e-9, offSeconds);
+  state.counters["whole_percent"] = 100 * wholeSeconds / std::max(1e-9, offSeconds);
   ::unsetenv("HF_HUB_CACHE");
   ::unsetenv("HF_ENDPOINT");
 }

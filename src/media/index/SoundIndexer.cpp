@@ -416,7 +416,7 @@ void crowdGoesOn(std::vector<Window>& windows) {
 // Every label of each second with its confidence, most confident first,
 // each second heard within its neighbours.
 std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop_token stop,
-                            const std::vector<Said>& said) {
+                            const std::vector<Said>& said, const std::vector<bool>* hear) {
   const int c = std::max(1, sound.channels());
   const size_t second = size_t(kRate), context = size_t(SoundModel::context * kRate);
   constexpr size_t batch = 16;
@@ -555,7 +555,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   auto decideEdges = [&](size_t upTo) {
     for (size_t i = edgesDecided; i < upTo; ++i) {
       Window& w = out[i];
-      if (spoken[i] || i >= soundings.size() || (i < quiet.size() && quiet[i])) continue;
+      if (spoken[i] || w.labels.empty() || i >= soundings.size() || (i < quiet.size() && quiet[i])) continue;
       const bool tail = i > 0 && spoken[i - 1] && aWordsEdge(w.labels, soundings[i], soundings[i - 1], true);
       const bool head =
           !tail && i + 1 < out.size() && spoken[i + 1] && aWordsEdge(w.labels, soundings[i], soundings[i + 1], false);
@@ -577,9 +577,10 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     if (stop.stop_requested()) throw KorvessanError("cancelled", "Listening to the take was cancelled.");
     // A quiet second is silence whatever is beside it, so it isn't sent to the model.
     auto isQuiet = [&](size_t i) { return i < quiet.size() && quiet[i]; };
+    auto unasked = [&](size_t i) { return hear && (i >= hear->size() || !(*hear)[i]); };
     std::vector<std::span<const float>> clips;
     for (size_t i = next; i < windows; ++i) {
-      if (isQuiet(i)) continue;
+      if (isQuiet(i) || unasked(i)) continue;
       const size_t from = i * second > context ? i * second - context : 0;
       const size_t to = std::min(total, (i + 1) * second + context);
       clips.emplace_back(mono.data() + (from - offset), to - from);
@@ -591,6 +592,10 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       w.end = std::min(double(i + 1), double(total) / kRate);
       if (isQuiet(i)) {
         for (const SoundModel::Label& l : names) w.labels.push_back({l.id, l.id == "silence" ? 1.0 : 0.0});
+      } else if (unasked(i)) {
+        spoken.push_back(false);
+        out.push_back(std::move(w));
+        continue;
       } else {
         for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard.at(k)[l]});
         ++k;
@@ -645,12 +650,26 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
 
 }  // namespace
 
-std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said) {
+namespace {
+
+std::vector<Window> heard(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said,
+                          const std::vector<bool>* hear) {
   SoundFile sound = SoundFile::openForReading(file);
   if (sound.rate() != kRate) throw analysisFailed("the decoded sound isn't at 48 kHz");
   if (std::shared_ptr<const SoundModel> model = SoundModel::shared(true, stop))
-    return heardBy(*model, sound, stop, said);
+    return heardBy(*model, sound, stop, said, hear);
   return standIn(sound, stop);
+}
+
+}  // namespace
+
+std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said) {
+  return heard(file, stop, said, nullptr);
+}
+
+std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said,
+                             const std::vector<bool>& hear) {
+  return heard(file, stop, said, &hear);
 }
 
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& curve,

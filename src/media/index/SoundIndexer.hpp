@@ -75,6 +75,12 @@ std::vector<float> loudness(const std::filesystem::path& file);
 // "sound_analysis_failed" and "cancelled".
 std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop = {},
                              const std::vector<Said>& said = {});
+// Only the seconds `hear` marks go to the model; the others are windows
+// with no labels, heard as nothing (a second heard alone is named as it is
+// in the whole take, but for a word's edge, which is heard beside the
+// seconds either side of it). Without the model, every second is heard.
+std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said,
+                             const std::vector<bool>& hear);
 
 // Joins windows into stretches: quiet seconds are silence, labels without a kind are left out.
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& loudness,

@@ -22,15 +22,18 @@ bool singing(std::string_view label) {
   return names.count(label) > 0;
 }
 
+double voiceIn(const SoundIndexer::Window& w) {
+  double voice = 0;
+  for (const SoundIndexer::Label& l : w.labels)
+    if (SoundIndexer::kind(l.label) == SoundKind::speech) voice = std::max(voice, l.confidence);
+  return voice;
+}
+
 // The second's pick is a sound that is not a voice, and a voice has almost
 // no share of it. Music's labels are weighed among themselves, so singing
 // is heard in a tune where it stands among the second's likeliest labels.
 bool noVoiceIn(const SoundIndexer::Window& w) {
-  if (w.labels.empty()) return false;
-  double voice = 0;
-  for (const SoundIndexer::Label& l : w.labels)
-    if (SoundIndexer::kind(l.label) == SoundKind::speech) voice = std::max(voice, l.confidence);
-  if (voice >= leastVoice) return false;
+  if (w.labels.empty() || voiceIn(w) >= leastVoice) return false;
   if (VideoStudying::effectNames().count(w.label)) return true;
   const std::optional<SoundKind> k = SoundIndexer::kind(w.label);
   if (!k) return false;
@@ -51,12 +54,13 @@ bool noVoiceIn(const SoundIndexer::Window& w) {
   return false;
 }
 
-// Applause, wind and traffic the model hears surely, and a recogniser is
-// as sure of the words it guesses in them as of words said: there its own
-// sign keeps no word.
+// Applause, wind and traffic the model hears surely, giving a voice not
+// even a trace, and a recogniser is as sure of the words it guesses in them
+// as of words said: there its own sign keeps no word.
 bool beyondDoubt(const SoundIndexer::Window& w) {
   const std::optional<SoundKind> k = SoundIndexer::kind(w.label);
-  return noVoiceIn(w) && k && (*k == SoundKind::applause || *k == SoundKind::wind || *k == SoundKind::traffic);
+  return noVoiceIn(w) && voiceIn(w) < traceOfAVoice && k &&
+         (*k == SoundKind::applause || *k == SoundKind::wind || *k == SoundKind::traffic);
 }
 
 }  // namespace
@@ -70,35 +74,73 @@ std::vector<bool> withoutAVoice(const std::vector<SoundIndexer::Window>& heard, 
   return out;
 }
 
-void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surely, std::vector<TranscriptWord>& words,
-                const std::function<bool(const TranscriptWord&)>& sure) {
-  std::vector<bool> drop(words.size(), false);
+std::vector<bool> tracesOfAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds) {
+  std::vector<bool> out(seconds, false);
+  for (const SoundIndexer::Window& w : heard) {
+    const auto second = size_t(std::max(0.0, w.start));
+    if (second < out.size()) out[second] = voiceIn(w) >= traceOfAVoice;
+  }
+  return out;
+}
+
+namespace {
+
+// The words heard together, as [first, last) of `words`, and the seconds
+// each group spans.
+struct Stretch {
+  size_t from = 0, to = 0;
+  double start = 0, end = 0;
+};
+
+std::vector<Stretch> stretches(const std::vector<TranscriptWord>& words) {
+  std::vector<Stretch> out;
   for (size_t from = 0; from < words.size();) {
     size_t to = from + 1;
     while (to < words.size() && words[to].range.start.seconds() - words[to - 1].range.end().seconds() < joinGap) ++to;
-    // The seconds the stretch spans; a second not heard as a sound without
-    // a voice, quiet ones included, is no evidence against the words.
-    const double start = std::max(0.0, words[from].range.start.seconds());
-    double end = start;
-    for (size_t i = from; i < to; ++i) end = std::max(end, words[i].range.end().seconds());
-    bool against = true, any = false;
-    for (auto s = size_t(start); double(s) < end; ++s) {
-      if (s >= noVoice.size() || !noVoice[s]) {
-        against = false;
-        break;
-      }
-      any = true;
-    }
-    if (against && any)
-      for (size_t i = from; i < to; ++i) {
-        // A word all of whose seconds are beyond doubt goes, however sure of it the recogniser is.
-        bool doubted = true;
-        for (auto s = size_t(std::max(0.0, words[i].range.start.seconds())); double(s) < words[i].range.end().seconds();
-             ++s)
-          doubted = doubted && s < surely.size() && surely[s];
-        drop[i] = doubted || !(sure && sure(words[i]));
-      }
+    Stretch s{from, to, std::max(0.0, words[from].range.start.seconds()), 0};
+    s.end = s.start;
+    for (size_t i = from; i < to; ++i) s.end = std::max(s.end, words[i].range.end().seconds());
+    out.push_back(s);
     from = to;
+  }
+  return out;
+}
+
+// A second not heard as a sound without a voice, quiet ones included, is
+// no evidence against the words.
+bool against(const Stretch& s, const std::vector<bool>& noVoice) {
+  bool any = false;
+  for (auto second = size_t(s.start); double(second) < s.end; ++second) {
+    if (second >= noVoice.size() || !noVoice[second]) return false;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surely, const std::vector<bool>& traced,
+                std::vector<TranscriptWord>& words, const std::function<bool(const TranscriptWord&)>& sure) {
+  std::vector<bool> drop(words.size(), false);
+  for (const Stretch& s : stretches(words)) {
+    if (!against(s, noVoice)) continue;
+    // The recogniser sure of most of the stretch, where the sound gives a
+    // voice a trace in one of its seconds, is a voice the sound is louder
+    // than: the stretch stays whole.
+    size_t sureWords = 0;
+    for (size_t i = s.from; i < s.to; ++i) sureWords += sure && sure(words[i]);
+    bool trace = false;
+    for (auto second = size_t(s.start); double(second) < s.end; ++second)
+      trace = trace || (second < traced.size() && traced[second]);
+    if (trace && 2 * sureWords >= s.to - s.from) continue;
+    for (size_t i = s.from; i < s.to; ++i) {
+      // A word all of whose seconds are beyond doubt goes, however sure of it the recogniser is.
+      bool doubted = true;
+      for (auto second = size_t(std::max(0.0, words[i].range.start.seconds()));
+           double(second) < words[i].range.end().seconds(); ++second)
+        doubted = doubted && second < surely.size() && surely[second];
+      drop[i] = doubted || !(sure && sure(words[i]));
+    }
   }
   size_t i = 0;
   std::erase_if(words, [&](const TranscriptWord&) { return drop[i++]; });
@@ -113,7 +155,41 @@ void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord
     // The words are one more sign of a voice, as the take's look hears them.
     std::vector<SoundIndexer::Said> said;
     for (const TranscriptWord& w : words) said.push_back({w.range.start.seconds(), w.range.end().seconds()});
-    heard = SoundIndexer::classify(decoded, stop, said);
+    // One second heard as a voice keeps a stretch, so each is first heard
+    // by the second its words fill most; only a stretch whose second isn't
+    // one is heard whole, with a second either side for its edges.
+    const std::vector<Stretch> all = stretches(words);
+    std::vector<bool> probe;
+    std::vector<size_t> probes;
+    auto mark = [](std::vector<bool>& seconds, size_t s) {
+      if (seconds.size() <= s) seconds.resize(s + 1, false);
+      seconds[s] = true;
+    };
+    for (const Stretch& s : all) {
+      size_t best = size_t(s.start);
+      double most = -1;
+      for (auto second = size_t(s.start); double(second) < s.end; ++second) {
+        double covered = 0;
+        for (size_t i = s.from; i < s.to; ++i)
+          covered += std::max(0.0, std::min(words[i].range.end().seconds(), double(second + 1)) -
+                                       std::max(words[i].range.start.seconds(), double(second)));
+        if (covered > most) {
+          most = covered;
+          best = second;
+        }
+      }
+      probes.push_back(best);
+      mark(probe, best);
+    }
+    const std::vector<bool> probed =
+        withoutAVoice(SoundIndexer::classify(decoded, stop, said, probe), probe.size(), false);
+    std::vector<bool> whole;
+    for (size_t k = 0; k < all.size(); ++k)
+      if (probed[probes[k]])
+        for (size_t at = size_t(all[k].start) > 0 ? size_t(all[k].start) - 1 : 0; double(at) < all[k].end + 1; ++at)
+          mark(whole, at);
+    if (whole.empty()) return;
+    heard = SoundIndexer::classify(decoded, stop, said, whole);
   } catch (const KorvessanError& e) {
     // A sound the model can't hear leaves the words as they were heard.
     if (e.code() == "cancelled" || stop.stop_requested()) throw;
@@ -132,7 +208,8 @@ void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord
   }
   size_t seconds = 0;
   for (const SoundIndexer::Window& w : heard) seconds = std::max(seconds, size_t(std::max(0.0, w.start)) + 1);
-  keepSpoken(withoutAVoice(heard, seconds, false), withoutAVoice(heard, seconds, true), words, sure);
+  keepSpoken(withoutAVoice(heard, seconds, false), withoutAVoice(heard, seconds, true), tracesOfAVoice(heard, seconds),
+             words, sure);
 }
 
 }  // namespace korvessan::SpokenStretches

@@ -4,20 +4,22 @@
 // or a tune, and now and then is as sure of them as of words said. The
 // sound model tells them apart, but it misnames a voice often enough (a
 // voice under typing heard as the typing, a cartoon's as a cat, a quiet one
-// as silence) that a word is dropped only on positive evidence that no one
-// speaks there. The words the recogniser heard together, with less than
-// `joinGap` between them, make a stretch, wherever the quiet seconds fall. A
-// stretch is heard without a voice when every second of it that sounds is
-// heard as something that is not one (applause, wind, traffic, music with no
-// singing, an effect such as typing) and the model gives a voice almost no
-// share of it. A second the model names nothing, an animal or a sound no
-// kind or effect names, laughter, speech, singing or silence is no such
-// evidence. In a stretch heard without a voice a word still stays where the
-// recogniser is sure of it (`sure`), unless every second of the word is
-// heard as applause, wind or traffic: its own doubt is weighed with the
-// sound's. Without the sound model on this computer (it is never fetched
-// for this), or where it can't hear the take, nothing here can tell, and the
-// words stay.
+// as silence, one under loud applause as the crowd alone) that a word is
+// dropped only on positive evidence that no one speaks there. The words the
+// recogniser heard together, with less than `joinGap` between them, make a
+// stretch, wherever the quiet seconds fall. A stretch is heard without a
+// voice when every second of it is heard as something that is not one
+// (applause, wind, traffic, music with no singing, an effect such as
+// typing) and the model gives a voice almost no share of it. A second the
+// model names nothing, an animal or a sound no kind or effect names,
+// laughter, speech, singing or silence is no such evidence. Even then the
+// recogniser's own doubt is weighed with the sound's: a stretch most of
+// whose words it is sure of (`sure`) stays whole where the model gives a
+// voice a trace of one of its seconds, and a word it is sure of stays
+// unless every second of the word is applause, wind or traffic with no
+// trace of a voice. Without the sound model on this computer (it is never
+// fetched for this), or where it can't hear the take, nothing here can
+// tell, and the words stay.
 
 #include "core/model/Transcript.hpp"
 
@@ -36,6 +38,10 @@ namespace korvessan::SpokenStretches {
 
 // Under this share of a second, the model's voice is no sign of one.
 inline constexpr double leastVoice = 0.05;
+// The sound alone gives a voice under a hundredth where no one speaks
+// (applause, a crowd, an engine, typing) and a voice it is louder than more:
+// a trace that, with the recogniser sure of the words, keeps them.
+inline constexpr double traceOfAVoice = 0.01;
 // Words further apart than this are two stretches: a voice heard in one
 // second keeps the words the recogniser heard beside it.
 inline constexpr double joinGap = 2.0;
@@ -54,7 +60,9 @@ void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord
 // voice in it (`surely`: as applause, wind or traffic, where a recogniser's
 // own sign keeps no word).
 std::vector<bool> withoutAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds, bool surely);
-void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surely, std::vector<TranscriptWord>& words,
-                const std::function<bool(const TranscriptWord&)>& sure);
+// Whether the model gives a voice a trace of each second (`traceOfAVoice`).
+std::vector<bool> tracesOfAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds);
+void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surely, const std::vector<bool>& traced,
+                std::vector<TranscriptWord>& words, const std::function<bool(const TranscriptWord&)>& sure);
 
 }  // namespace korvessan::SpokenStretches

@@ -84,6 +84,9 @@ const std::string_view script =
     "    decoding.DecodingTask._main_loop, decoding.GreedyDecoder.update = main_loop, update\n"
     "except Exception: pass\n"
     "audio, model, language, output = sys.argv[1:5]\n"
+    // The hotter decodes Whisper falls back to draw from a generator seeded
+    // alike each run, so a take heard again is heard as it was.
+    "mx.random.seed(0)\n"
     // Half precision on the processor misses BLAS and runs about three times slower.
     "result = mlx_whisper.transcribe(audio, path_or_hf_repo=model, language=language, word_timestamps=True, "
     "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=False, "

@@ -7,10 +7,12 @@
 #include "core/KorvessanError.hpp"
 #include "media/HubModels.hpp"
 #include "media/MediaFixtures.hpp"
+#include "media/index/SoundIndexer.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/SoundModel.hpp"
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/SaidTakes.hpp"
+#include "media/speech/SpokenStretches.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 #include "support/TestFolder.hpp"
 
@@ -28,12 +30,15 @@ using testing::TestFolder;
 
 // Takes a word was lost in: typing at the voice's level, a voice whose
 // seconds average under the quiet level, a cartoon's "Let's go." the model
-// takes for a cat, a chant, a tune at the voice's level, one short word.
-const std::vector<std::string> rows = {"typing 0", "quiet -50", "cartoon", "chant", "tune 0", "word Cut!"};
-// Whisper's case leaves out the word said alone: its decode of "Cut!" is at
-// times not sure enough to stand against a second heard as a clap, and the
-// word is lost then. That loss is still to be mended.
-const std::vector<std::string> whisperRows = {"typing 0", "quiet -50", "cartoon", "chant", "tune 0"};
+// takes for a cat, a chant, a tune at the voice's level, one short word,
+// and a voice 4 dB under applause, which the model hears as the crowd alone
+// in every second.
+const std::vector<std::string> rows = {"typing 0", "quiet -50", "cartoon",    "chant",
+                                       "tune 0",   "word Cut!", "applause +4"};
+// pocketsphinx gives no sign of its own that a word was said (its
+// posteriors are as high over a siren), so under applause heard in every
+// second nothing keeps its words: the benchmark counts that loss.
+const std::vector<std::string> pocketsphinxRows = {"typing 0", "quiet -50", "cartoon", "chant", "tune 0", "word Cut!"};
 
 using Hear = std::function<std::vector<std::string>(const said::Take&, const fs::path&)>;
 
@@ -130,7 +135,7 @@ TEST(SaidWords, WhisperKeepsEveryWordSaid) {
         return wordsOf(
             [&] { return WhisperTranscriber::transcribe(asset, asset.audio[0].id, "en", tiny.model, into); });
       },
-      folder.path(), model, true, whisperRows);
+      folder.path(), model, true);
 }
 
 TEST(SaidWords, TheOnDeviceModelKeepsEveryWordSaid) {
@@ -156,7 +161,50 @@ TEST(SaidWords, PocketsphinxKeepsEveryWordSaid) {
         const MediaAsset asset = MediaInspector::inspect(take.file, std::nullopt);
         return wordsOf([&] { return LocalTranscriber::transcribe(asset, asset.audio[0].id, "en", into); });
       },
-      folder.path(), model, false);
+      folder.path(), model, false, pocketsphinxRows);
+}
+
+// The check hears first one second of each stretch and the rest only of a
+// stretch that second says no voice is in: what it keeps is what the rule
+// keeps on the whole take heard.
+TEST(SaidWords, TheSecondsTheCheckHearsKeepWhatTheWholeTakeWould) {
+  TestFolder folder;
+  ScopedEnv model("KORVESSAN_SOUND_MODEL", soundModel().string());
+  const fs::path python = testing::pythonEnvironment().value_or(fs::path());
+  said::Maker m{folder.path() / "takes", python};
+  fs::create_directories(m.folder);
+  auto at = [](const std::string& text, double start, double end) {
+    return TranscriptWord{text + std::to_string(start), text,
+                          MediaRange(MediaTime::fromSeconds(start), MediaTime::fromSeconds(end - start))};
+  };
+  // Two stretches: a word alone at the start, and a phrase where the voice is.
+  const std::vector<TranscriptWord> words = {at("oh", 0.1, 0.5), at("the", 2.9, 3.2), at("set", 3.3, 3.8),
+                                             at("and", 3.9, 4.2), at("quiet", 4.3, 4.8)};
+  auto sure = [](const TranscriptWord& w) { return w.text != "and"; };
+  size_t lost = 0, kept = 0;
+  for (const std::string& row : {"alone", "applause +4", "typing 0", "none crowd", "none wind", "none siren"}) {
+    SCOPED_TRACE(row);
+    const said::Take take = said::take(m, row);
+    std::vector<TranscriptWord> checked = words;
+    SpokenStretches::keepSpoken(take.file, checked, {}, "the test", sure);
+    std::vector<SoundIndexer::Said> said;
+    for (const TranscriptWord& w : words) said.push_back({w.range.start.seconds(), w.range.end().seconds()});
+    const std::vector<SoundIndexer::Window> whole = SoundIndexer::classify(take.file, {}, said);
+    const size_t seconds = whole.size();
+    std::vector<TranscriptWord> ruled = words;
+    SpokenStretches::keepSpoken(SpokenStretches::withoutAVoice(whole, seconds, false),
+                                SpokenStretches::withoutAVoice(whole, seconds, true),
+                                SpokenStretches::tracesOfAVoice(whole, seconds), ruled, sure);
+    std::string a, b;
+    for (const TranscriptWord& w : checked) a += w.text + " ";
+    for (const TranscriptWord& w : ruled) b += w.text + " ";
+    EXPECT_EQ(a, b);
+    lost += words.size() - ruled.size();
+    kept += ruled.size();
+  }
+  // Both ways are seen: words kept and words dropped.
+  EXPECT_GT(lost, 0u);
+  EXPECT_GT(kept, 0u);
 }
 
 }  // namespace said_words
