@@ -88,29 +88,25 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   ASSERT_GE(chosen.size(), 200u);
   for (const char* kind : {"speech", "laughter", "music", "applause", "wind", "traffic", "none"})
     EXPECT_TRUE(kinds.count(kind)) << "the held-out half holds no " << kind;
-  // The floors the program doesn't reach on this half yet, as it first heard
-  // it: each is measured and printed with its figure on every run, and is
+  // The floors the program doesn't reach on this half yet: each is measured
+  // and printed with its figure on every run, as every floor is, and is
   // asserted once the scoring, chosen on the tuning half, reaches it. Short
   // words (letters, syllables, a cartoon's words) are heard as music or
   // nothing; chimps, an elephant and monkeys as speech; the half's one laugh
   // ("ho ho ho") as speech.
   const std::set<std::string> notYet = {
       "full band: kinds right",
-      "full band: speech of asterisk-core-sounds-ru-g722",
       "full band: speech of klettres-data",
       "full band: speech of pingus-data",
       "full band: speech of tuxpaint-stamps-default",
-      "full band: applause",
       "full band: laughter",
       "full band: wind",
       "full band: no animal or effect heard as speech",
       "8 kHz: speech of klettres-data",
       "8 kHz: speech of pingus-data",
-      "8 kHz: speech of tuxpaint-stamps-default",
       "8 kHz: laughter",
       "8 kHz: wind",
       "8 kHz: no animal or effect heard as speech",
-      "4 kHz: speech of asterisk-core-sounds-fr-g722",
       "4 kHz: speech of klettres-data",
       "4 kHz: speech of pingus-data",
       "4 kHz: laughter",
@@ -127,12 +123,9 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
     ASSERT_GT(m.seconds, 300u);
     const auto floor = [&](const std::string& what, double got, double least) {
       const std::string name = std::string(bands()[band].name) + ": " + what;
-      if (!notYet.count(name)) {
-        EXPECT_GE(got, least) << name;
-        return;
-      }
       std::cout << name << ": " << fmt::format("{:.3f}", got) << " against a floor of " << least
-                << (got >= least ? ", reached now" : ", not reached yet") << std::endl;
+                << (got >= least ? ", reached" : ", not reached yet") << std::endl;
+      if (!notYet.count(name)) EXPECT_GE(got, least) << name;
     };
     floor("kinds right", double(m.right) / double(m.seconds), kindsRight[band]);
     for (const std::string& voice : voices) {
