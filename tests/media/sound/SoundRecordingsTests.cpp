@@ -125,7 +125,9 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
       const std::string name = std::string(bands()[band].name) + ": " + what;
       std::cout << name << ": " << fmt::format("{:.3f}", got) << " against a floor of " << least
                 << (got >= least ? ", reached" : ", not reached yet") << std::endl;
-      if (!notYet.count(name)) EXPECT_GE(got, least) << name;
+      if (!notYet.count(name)) {
+        EXPECT_GE(got, least) << name;
+      }
     };
     floor("kinds right", double(m.right) / double(m.seconds), kindsRight[band]);
     for (const std::string& voice : voices) {

@@ -182,7 +182,7 @@ TEST(SaidWords, TheSecondsTheCheckHearsKeepWhatTheWholeTakeWould) {
                                              at("and", 3.9, 4.2), at("quiet", 4.3, 4.8)};
   auto sure = [](const TranscriptWord& w) { return w.text != "and"; };
   size_t lost = 0, kept = 0;
-  for (const std::string& row : {"alone", "applause +4", "typing 0", "none crowd", "none wind", "none siren"}) {
+  for (const char* row : {"alone", "applause +4", "typing 0", "none crowd", "none wind", "none siren"}) {
     SCOPED_TRACE(row);
     const said::Take take = said::take(m, row);
     std::vector<TranscriptWord> checked = words;
