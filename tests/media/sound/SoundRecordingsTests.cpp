@@ -33,6 +33,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace korvessan::recordings;
 
+// The index of the tuning recording whose source ends with `end`: the
+// rules' own cases hear only the half the scoring was chosen on.
+size_t tuningRecording(const std::vector<Recording>& all, const std::string& end) {
+  auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+    return r.tuning() && r.source.size() >= end.size() &&
+           r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+  });
+  if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the tuning recordings.");
+  return found->index;
+}
+
 // The build folder's Python, or the checkout's for a build of its own (sanitized).
 fs::path recordingsPython() {
   return testing::pythonEnvironment().value_or(fs::path(KORVESSAN_PYTHON_ENV));
@@ -54,6 +65,34 @@ struct SoundRecordingsHeard : ::testing::Test {
   }
   fs::path made(const Recording& r) {
     return make(r, folder / fmt::format("recording-{}.wav", r.index), folder.path(), recordingsPython());
+  }
+  // The tuning recordings whose sources end with `words` and then `others`,
+  // heard at each of `heard`'s bands: every sounding second of a word (or
+  // of wind) is its kind, and no label named in another's seconds is speech.
+  void wordsAreSpeechAndTheRestNever(const std::vector<const char*>& words, const std::vector<const char*>& others,
+                                     const std::vector<size_t>& heard) {
+    std::vector<size_t> chosen;
+    for (const char* w : words) chosen.push_back(tuningRecording(all, w));
+    for (const char* o : others) chosen.push_back(tuningRecording(all, o));
+    const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+    const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+    for (size_t band : heard) {
+      SCOPED_TRACE(bands()[band].name);
+      Measures m;
+      for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+      for (size_t index : chosen) {
+        const Recording& r = all[index];
+        SCOPED_TRACE(r.source + ": " + m.heard[index]);
+        ASSERT_TRUE(m.byRecording.count(index));
+        ASSERT_GT(m.byRecording[index].first, 0u);
+        if (r.kind == SoundKind::speech || r.kind == SoundKind::wind) {
+          EXPECT_EQ(m.byRecording[index].second, m.byRecording[index].first);
+        } else {
+          for (const std::string& label : split(m.heard[index], ' '))
+            if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+        }
+      }
+    }
   }
 };
 
@@ -197,39 +236,11 @@ TEST_F(SoundRecordingsHeard, ACrowdHeardThroughANarrowBandIsApplause) {
 // are never speech. (Recordings of the tuning half: this is the rule's own
 // case, not the held-out measure.)
 TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
-  const char* const words[] = {"en/ball.ogg", "en/ear.ogg",       "da/egypt_pige.ogg", "da/maiden-tux.ogg",
-                               "ru/ball.ogg", "uk/guard-tux.ogg", "sv/glasogon.wav",   "lt/eye.ogg"};
-  const char* const calls[] = {
-      "opensfx:Cow",   "opensfx:Sheep", "opensfx:Horse", "opensfx:Tropical: Lion roar", "opensfx:Tropical: Monkeys",
-      "misc_burp.flac"};
-  auto find = [&](const std::string& end) {
-    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
-      return r.source.size() >= end.size() && r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
-    });
-    if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the recordings.");
-    return found->index;
-  };
-  std::vector<size_t> chosen;
-  for (const char* w : words) chosen.push_back(find(w));
-  for (const char* c : calls) chosen.push_back(find(c));
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  for (size_t band : {size_t(0), size_t(2)}) {
-    SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
-    for (size_t index : chosen) {
-      const Recording& r = all[index];
-      SCOPED_TRACE(r.source + ": " + m.heard[index]);
-      ASSERT_TRUE(m.byRecording.count(index));
-      if (r.kind == SoundKind::speech) {
-        EXPECT_EQ(m.byRecording[index].second, m.byRecording[index].first);
-      } else {
-        for (const std::string& label : split(m.heard[index], ' '))
-          if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
-      }
-    }
-  }
+  wordsAreSpeechAndTheRestNever({"en/ball.ogg", "en/ear.ogg", "da/egypt_pige.ogg", "da/maiden-tux.ogg", "ru/ball.ogg",
+                                 "uk/guard-tux.ogg", "sv/glasogon.wav", "lt/eye.ogg"},
+                                {"opensfx:Cow", "opensfx:Sheep", "opensfx:Horse", "opensfx:Tropical: Lion roar",
+                                 "opensfx:Tropical: Monkeys", "misc_burp.flac"},
+                                {0, 2});
 }
 
 // Short words said alone that the model names a cow's moo, a frog, a cat's
@@ -238,49 +249,13 @@ TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
 // is wind in each of its seconds. (Recordings of the tuning half, each of
 // the words heard as an animal at some band before the rule.)
 TEST_F(SoundRecordingsHeard, AShortWordHeardAsAnAnimalsCallIsSpeechAndTheAnimalsAndWindAreNot) {
-  const char* const words[] = {"nl/hoed.wav", "nl/bril.wav", "sr/uvo.ogg",     "ru/pizzeria_onion.ogg",
-                               "sr/oko.ogg",  "gl/nose.ogg", "da/tux-huh.ogg", "piper:en_GB-cori-high:Cut!"};
-  const char* const others[] = {"opensfx:Cow",
-                                "opensfx:Sheep",
-                                "opensfx:Horse",
-                                "opensfx:Tropical: Lion roar",
-                                "opensfx:Tropical: Monkeys",
-                                "opensfx:Tropical: Bird (1)",
-                                "opensfx:Tropical: Bird (2)",
-                                "misc_crow.flac",
-                                "misc_burp.flac",
-                                "opensfx:Wind",
-                                "opensfx:Heavy wind"};
-  auto find = [&](const std::string& end) {
-    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
-      return r.tuning() && r.source.size() >= end.size() &&
-             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
-    });
-    if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the tuning recordings.");
-    return found->index;
-  };
-  std::vector<size_t> chosen;
-  for (const char* w : words) chosen.push_back(find(w));
-  for (const char* o : others) chosen.push_back(find(o));
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  for (size_t band = 0; band < bands().size(); ++band) {
-    SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
-    for (size_t index : chosen) {
-      const Recording& r = all[index];
-      SCOPED_TRACE(r.source + ": " + m.heard[index]);
-      ASSERT_TRUE(m.byRecording.count(index));
-      ASSERT_GT(m.byRecording[index].first, 0u);
-      if (r.kind == SoundKind::speech || r.kind == SoundKind::wind) {
-        EXPECT_EQ(m.byRecording[index].second, m.byRecording[index].first);
-      } else {
-        for (const std::string& label : split(m.heard[index], ' '))
-          if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
-      }
-    }
-  }
+  wordsAreSpeechAndTheRestNever(
+      {"nl/hoed.wav", "nl/bril.wav", "sr/uvo.ogg", "ru/pizzeria_onion.ogg", "sr/oko.ogg", "gl/nose.ogg",
+       "da/tux-huh.ogg", "piper:en_GB-cori-high:Cut!"},
+      {"opensfx:Cow", "opensfx:Sheep", "opensfx:Horse", "opensfx:Tropical: Lion roar", "opensfx:Tropical: Monkeys",
+       "opensfx:Tropical: Bird (1)", "opensfx:Tropical: Bird (2)", "misc_crow.flac", "misc_burp.flac", "opensfx:Wind",
+       "opensfx:Heavy wind"},
+      {0, 1, 2});
 }
 
 // A whoosh, a door and a synthesiser's bass line alone, whose later second
@@ -298,14 +273,8 @@ TEST_F(SoundRecordingsHeard, ASoundRunningOnIsNeverMadeSpeech) {
                {"lmms/samples/bassloops/techno_synth01.ogg", {0, 1, 2}}};
   std::vector<size_t> chosen;
   for (const auto& c : cases) {
-    const std::string end = c.end;
-    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
-      return r.tuning() && r.source.size() >= end.size() &&
-             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
-    });
-    ASSERT_NE(found, all.end()) << c.end;
-    ASSERT_NE(found->kind, SoundKind::speech);
-    chosen.push_back(found->index);
+    chosen.push_back(tuningRecording(all, c.end));
+    ASSERT_NE(all[chosen.back()].kind, SoundKind::speech) << c.end;
   }
   const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
   const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
@@ -333,14 +302,8 @@ TEST_F(SoundRecordingsHeard, ACrowdRecordedNarrowIsOneStretchOfApplause) {
                                 "lmms/samples/misc/applause01.ogg"};
   std::vector<size_t> chosen;
   for (const char* c : crowds) {
-    const std::string end = c;
-    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
-      return r.tuning() && r.source.size() >= end.size() &&
-             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
-    });
-    ASSERT_NE(found, all.end()) << c;
-    ASSERT_EQ(found->kind, SoundKind::applause);
-    chosen.push_back(found->index);
+    chosen.push_back(tuningRecording(all, c));
+    ASSERT_EQ(all[chosen.back()].kind, SoundKind::applause) << c;
   }
   const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
   const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
@@ -403,14 +366,7 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
                 {"lt/moon_earth.ogg", "opensfx:Applause", true},
                 {"sv/glasogon.wav", "crowdcheer.wav", true},
                 {"sv/glasogon.wav", "perc_swoosh.flac", true, 0.15}};
-  auto find = [&](const std::string& end) {
-    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
-      return r.tuning() && r.source.size() >= end.size() &&
-             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
-    });
-    if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the recordings.");
-    return found->index;
-  };
+  auto find = [&](const std::string& end) { return tuningRecording(all, end); };
   std::vector<size_t> chosen;
   for (const auto& e : edges) chosen.push_back(find(e.word));
   for (const auto& b : beside) {
