@@ -199,7 +199,7 @@ function(korvessan_tests name folder)
     endif()
   endif()
   set(apart "")
-  foreach(kind LONG SLOW ALONE UNSANITIZED)
+  foreach(kind LONG SLOW ALONE UNSANITIZED FIRST)
     if(DEFINED KORVESSAN_${kind}_TESTS_${name})
       list(APPEND apart "${KORVESSAN_${kind}_TESTS_${name}}")
     endif()
@@ -260,13 +260,26 @@ endif()
       PROPERTIES ${properties} TIMEOUT ${KORVESSAN_TIMEOUT_120})
   endif()
   # Long cases may each take a slot of a resource of ctest's
-  # (KORVESSAN_LONG_RESOURCES_<name>, such as "models:1").
-  if(DEFINED KORVESSAN_LONG_TESTS_${name})
-    set(long ${properties})
-    if(DEFINED KORVESSAN_LONG_RESOURCES_${name})
-      list(APPEND long RESOURCE_GROUPS ${KORVESSAN_LONG_RESOURCES_${name}})
+  # (KORVESSAN_LONG_RESOURCES_<name>, such as "models:1"). The longest of
+  # them, named in KORVESSAN_FIRST_TESTS_<name>, start before the rest: a
+  # fresh run has no timings of its own, and one left for last ends the run
+  # minutes after the others.
+  set(long ${properties})
+  if(DEFINED KORVESSAN_LONG_RESOURCES_${name})
+    list(APPEND long RESOURCE_GROUPS ${KORVESSAN_LONG_RESOURCES_${name}})
+  endif()
+  set(long_elsewhere "${elsewhere}")
+  if(DEFINED KORVESSAN_FIRST_TESTS_${name})
+    if(elsewhere)
+      string(REGEX REPLACE "^-" "-${KORVESSAN_FIRST_TESTS_${name}}:" long_elsewhere "${elsewhere}")
+    else()
+      set(long_elsewhere "-${KORVESSAN_FIRST_TESTS_${name}}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}${elsewhere}"
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_FIRST_TESTS_${name}}${elsewhere}"
+      PROPERTIES ${long} TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 400)
+  endif()
+  if(DEFINED KORVESSAN_LONG_TESTS_${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}${long_elsewhere}"
       PROPERTIES ${long} TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 200)
   endif()
   # Cases that cannot run under the sanitizers (KORVESSAN_UNSANITIZED_TESTS_<name>,

@@ -50,6 +50,34 @@ struct WhisperReal : ::testing::Test {
     const char* old = std::getenv("PATH");
     path.emplace("PATH", (*env / "bin").string() + ":" + (old ? old : "/usr/bin:/bin"));
   }
+
+  // Each of `sounds`, with no voice in it, heard by Whisper `way` gives no
+  // speech. At once, each Whisper a child of its own: a few seconds each,
+  // minutes one after another.
+  void noneHeardIn(const std::vector<std::string>& sounds, const std::string& way) {
+    std::vector<std::string> heard(sounds.size());
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < sounds.size(); ++i)
+      runs.emplace_back([&, i] {
+        try {
+          const fs::path at = folder / way;
+          fs::create_directories(at);
+          MediaAsset take = MediaInspector::inspect(testing::soundWithoutAVoice(sounds[i], at), std::nullopt);
+          SourceTranscript t =
+              WhisperTranscriber::transcribe(take, take.audio[0].id, "en", model, at / ("Audio-" + sounds[i]));
+          for (const TranscriptWord& w : t.words) heard[i] += w.text + " ";
+        } catch (const KorvessanError& e) {
+          heard[i] = e.code() == "no_speech" ? e.code() : e.code() + ": " + e.message();
+        } catch (const std::exception& e) {
+          heard[i] = e.what();
+        }
+      });
+    for (std::thread& run : runs) run.join();
+    for (size_t i = 0; i < sounds.size(); ++i) {
+      SCOPED_TRACE(way + ": " + sounds[i]);
+      EXPECT_EQ(heard[i], "no_speech");
+    }
+  }
 };
 
 TEST_F(WhisperReal, HearsTheWordsWhereTheyWereSpoken) {
@@ -89,36 +117,14 @@ TEST_F(WhisperReal, ASecondRunNeedsNoNetwork) {
 // Where nobody speaks, Whisper still writes what it guesses: over a crowd's
 // applause a word or a sentence no one said, over an engine one phrase
 // looped. Heard takes of sound without a voice give no words at all, run
-// through our script or as the program's own command line.
+// through our script (here) or as the program's own command line (below).
 TEST_F(WhisperReal, NoWordsAreWrittenWhereNoOneSpeaks) {
-  // At once, each Whisper a child of its own: a few seconds each, minutes one after another.
-  auto hear = [&](const std::vector<std::string>& sounds, const std::string& way) {
-    std::vector<std::string> heard(sounds.size());
-    std::vector<std::thread> runs;
-    for (size_t i = 0; i < sounds.size(); ++i)
-      runs.emplace_back([&, i] {
-        try {
-          const fs::path at = folder / way;
-          fs::create_directories(at);
-          MediaAsset take = MediaInspector::inspect(testing::soundWithoutAVoice(sounds[i], at), std::nullopt);
-          SourceTranscript t =
-              WhisperTranscriber::transcribe(take, take.audio[0].id, "en", model, at / ("Audio-" + sounds[i]));
-          for (const TranscriptWord& w : t.words) heard[i] += w.text + " ";
-        } catch (const KorvessanError& e) {
-          heard[i] = e.code() == "no_speech" ? e.code() : e.code() + ": " + e.message();
-        } catch (const std::exception& e) {
-          heard[i] = e.what();
-        }
-      });
-    for (std::thread& run : runs) run.join();
-    for (size_t i = 0; i < sounds.size(); ++i) {
-      SCOPED_TRACE(way + ": " + sounds[i]);
-      EXPECT_EQ(heard[i], "no_speech");
-    }
-  };
-  hear({"applause", "engine", "wind", "music", "typing", "siren"}, "script");
-  // A program whose first line runs its Python through env is run as itself,
-  // and writes its whole result as JSON in its own way.
+  noneHeardIn({"applause", "engine", "wind", "music", "typing", "siren"}, "script");
+}
+
+// The same through a program whose first line runs its Python through env,
+// run as itself, which writes its whole result as JSON in its own way.
+TEST_F(WhisperReal, NoWordsAreWrittenWhereNoOneSpeaksByAProgramRunAsItself) {
   const fs::path programs = folder / "programs";
   fs::create_directories(programs);
   {
@@ -132,7 +138,7 @@ TEST_F(WhisperReal, NoWordsAreWrittenWhereNoOneSpeaks) {
   ScopedEnv first("PATH", programs.string() + ":" + std::getenv("PATH"));
   ASSERT_EQ(WhisperTranscriber::executable(), programs / "mlx_whisper");
   ASSERT_FALSE(WhisperTranscriber::interpreter(programs / "mlx_whisper"));
-  hear({"applause", "engine"}, "command line");
+  noneHeardIn({"applause", "engine"}, "command line");
 }
 
 // A voice over a tune or over traffic keeps its words where they were said.
