@@ -452,7 +452,6 @@ TEST(DesktopApp, TheBringFootagePanelTakesSeveralFilesByCtrlShiftAndCtrlA) {
     ChildRun made = makeTestPattern(desk.root / "Videos" / name, 2);
     ASSERT_EQ(made.termination.status, 0) << made.errors;
   }
-  const auto assetPaths = [&] { return heldTakePaths(desk); };
   const auto row = [](const std::string& name) {
     return [name](const JSONValue& t) {
       return findItem(t, [&](const JSONValue& n) {
@@ -499,7 +498,7 @@ TEST(DesktopApp, TheBringFootagePanelTakesSeveralFilesByCtrlShiftAndCtrlA) {
     std::string paths;
     EXPECT_TRUE(waitFor(
         [&] {
-          paths = assetPaths();
+          paths = heldTakePaths(desk);
           return paths == expected;
         },
         120s))
@@ -565,8 +564,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
     ASSERT_EQ(made.termination.status, 0) << made.errors;
   }
   fs::copy_file(take, desk.root / "Videos" / "loose.mov");
-  const auto assetPaths = [&] { return heldTakePaths(desk); };
-  ASSERT_EQ(assetPaths(), take.string());
+  ASSERT_EQ(heldTakePaths(desk), take.string());
 
   desk.startDisplay();
   desk.startSession();
@@ -599,7 +597,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   std::string paths;
   EXPECT_TRUE(waitFor(
       [&] {
-        paths = assetPaths();
+        paths = heldTakePaths(desk);
         return paths == expected;
       },
       120s))
@@ -624,7 +622,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
     desk.click(*again);
     EXPECT_TRUE(waitFor(
         [&] {
-          paths = assetPaths();
+          paths = heldTakePaths(desk);
           return paths.find((pickups / "gull.mov").string()) != std::string::npos;
         },
         120s))
@@ -655,8 +653,7 @@ TEST(DesktopApp, TheFolderPanelBringsTheFolderTheKeysLitOrTheOneGoneInto) {
     ChildRun run = makeTestPattern(made, 2);
     ASSERT_EQ(run.termination.status, 0) << run.errors;
   }
-  const auto assetPaths = [&] { return heldTakePaths(desk); };
-  ASSERT_EQ(assetPaths(), take.string());
+  ASSERT_EQ(heldTakePaths(desk), take.string());
 
   desk.startDisplay();
   desk.startSession();
@@ -688,7 +685,7 @@ TEST(DesktopApp, TheFolderPanelBringsTheFolderTheKeysLitOrTheOneGoneInto) {
     for (const std::string& p : held) want += (want.empty() ? "" : " ") + p;
     EXPECT_TRUE(waitFor(
         [&] {
-          paths = assetPaths();
+          paths = heldTakePaths(desk);
           return paths == want;
         },
         120s))
