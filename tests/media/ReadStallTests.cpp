@@ -2,7 +2,11 @@
 #include "media/MediaFixtures.hpp"
 #include "media/copies/SeekableCopy.hpp"
 #include "media/read/ReadStall.hpp"
+#include "media/threads/OwnThreads.hpp"
+#include "support/PidsGroup.hpp"
+#include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
+#include "support/TestInChild.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -109,6 +114,101 @@ TEST(ReadStall, NormalEndIsNoStallAndLeavesNoRecord) {
   ReadStall::cancel(reader);
   EXPECT_EQ(reader->input(), nullptr);
   EXPECT_FALSE(ReadStall::nextWaiting(reader));
+}
+
+// Held to the tasks its control group holds now, so that no thread more can
+// start: once the group counts no thread that has already gone.
+void holdThreads(const fs::path& group) {
+  const auto tasks = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  for (int i = 0; i < 500 && std::stoul(testing::readProcFile(group / "pids.current")) != tasks(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ofstream(group / "pids.max") << testing::readProcFile(group / "pids.current");
+}
+
+void readNoThreadCanStartFor(const fs::path& group) {
+  std::ofstream(group / "cgroup.procs") << ::getpid() << "\n";
+  TestFolder folder;
+  ShortLimit limit(1.0);
+  std::shared_ptr<MediaReader> reader = MediaReader::open(testing::fixture("patterns.mov"));
+  ASSERT_TRUE(ReadStall::nextWaiting(reader));
+  const auto refused = [&] {
+    try {
+      ReadStall::nextWaiting(reader);
+      ADD_FAILURE() << "read with no thread to read on";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "threads_unavailable") << e.message();
+    }
+  };
+  {
+    SCOPED_TRACE("no thread for the watchdog");
+    // The watchdog ends a second after the last read; the read threads idle on.
+    for (int i = 0; i < 100 && ReadStall::waitingCopies() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    holdThreads(group);
+    refused();
+    EXPECT_EQ(ReadStall::waitingCopies(), 0u);
+    std::ofstream(group / "pids.max") << "max\n";
+  }
+  {
+    SCOPED_TRACE("no thread to read on");
+    // Just after a read the watchdog is still awake; the read threads, idle,
+    // are given back, so the next read needs a thread of its own.
+    ASSERT_TRUE(ReadStall::nextWaiting(reader));
+    // The thread that read it is idle once it has put the read away.
+    const auto reading = [] {
+      for (const auto& task : fs::directory_iterator("/proc/self/task"))
+        if (testing::readProcFile(task.path() / "comm").rfind("korvessan.media", 0) == 0) return true;
+      return false;
+    };
+    for (int i = 0; i < 500 && reading(); ++i) {
+      OwnThreads::giveBackIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(reading());
+    holdThreads(group);
+    refused();
+    std::ofstream(group / "pids.max") << "max\n";
+    // Past the limit the watchdog has had its look: the refused read was
+    // taken back, so it gave up on no reader.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(ReadStall::waitingCopies(), 0u);
+  }
+  {
+    SCOPED_TRACE("threads again");
+    int packets = 0;
+    for (int i = 0; i < 10 && ReadStall::nextWaiting(reader); ++i) ++packets;
+    EXPECT_EQ(packets, 10);
+    EXPECT_NO_THROW(ReadStall::check(reader, [] { return std::string("the footage"); }));
+    fs::create_directories(folder.path() / "again");
+    StalledPipe pipe(folder.path() / "again");
+    try {
+      SeekableCopy::make(pipe.path, folder / "Copies");
+      ADD_FAILURE() << "a stalled copy finished";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "media_stalled") << e.message();
+    }
+  }
+  ReadStall::cancel(reader);
+}
+
+// A read no thread can be started for, neither the watchdog's nor one to
+// read on, is refused as the shortage of threads and leaves nothing behind:
+// no copy waiting to be given up later as a stall, and, once threads are
+// there again, reads that are read and a stuck one still stopped.
+TEST(ReadStall, AReadNoThreadCanStartForIsTheShortageAndLeavesNothingWaiting) {
+  if (const char* group = std::getenv("KORVESSAN_TEST_READ_GROUP")) {
+    readNoThreadCanStartFor(group);
+    return;
+  }
+  testing::PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  const ChildRun run = testing::runTestInChild({{"KORVESSAN_TEST_READ_GROUP", group.path().string()}});
+  EXPECT_TRUE(testing::passedInChild(run)) << run.output << run.errors;
 }
 
 }  // namespace

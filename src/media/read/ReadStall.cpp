@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/threads/OwnThreads.hpp"
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -145,6 +147,7 @@ void back(State& s, const std::shared_ptr<Copy>& copy, Packets packets, const st
 
 void start(State& s, const std::shared_ptr<MediaReader>& reader, size_t most, std::function<void(Packets)> answer) {
   std::shared_ptr<Copy> copy;
+  bool watchNow = false;
   {
     std::lock_guard guard(s.lock);
     std::shared_ptr<Reading> r = reading(s, reader);
@@ -159,31 +162,49 @@ void start(State& s, const std::shared_ptr<MediaReader>& reader, size_t most, st
       copy->most = std::max<size_t>(most, 1);
       copy->answer = std::move(answer);
       s.waiting[copy->number] = copy;
-      if (!s.watchdog) {
-        s.watchdog = true;
-        watch(s);
-      }
+      watchNow = !std::exchange(s.watchdog, true);
     }
   }
   if (!copy) {
     answer({});
     return;
   }
-  s.copies.run([&s, copy, reader] {
-    // A copy given up while it waited for a thread makes no read at all.
-    bool givenUp = false;
-    {
-      std::lock_guard guard(s.lock);
-      givenUp = !copy->answer;
+  // A copy no thread could be had for is taken back as if it had come back
+  // empty: left waiting, the watchdog would later give its reader up as
+  // stalled, and its reader's cancel would wait for it for good.
+  if (watchNow) {
+    try {
+      watch(s);
+    } catch (const std::system_error& e) {
+      {
+        std::lock_guard guard(s.lock);
+        s.watchdog = false;
+      }
+      back(s, copy, {}, reader);
+      if (Shortage::isNoThread(e)) throw Shortage::ofThreadsFor("reading the footage", e.code());
+      throw;
     }
-    Packets packets;
-    while (!givenUp && packets.size() < copy->most) {
-      PacketPtr packet = reader->copyNext();
-      if (!packet) break;
-      packets.push_back(std::move(packet));
-    }
-    back(s, copy, std::move(packets), reader);
-  });
+  }
+  try {
+    s.copies.run([&s, copy, reader] {
+      // A copy given up while it waited for a thread makes no read at all.
+      bool givenUp = false;
+      {
+        std::lock_guard guard(s.lock);
+        givenUp = !copy->answer;
+      }
+      Packets packets;
+      while (!givenUp && packets.size() < copy->most) {
+        PacketPtr packet = reader->copyNext();
+        if (!packet) break;
+        packets.push_back(std::move(packet));
+      }
+      back(s, copy, std::move(packets), reader);
+    });
+  } catch (...) {
+    back(s, copy, {}, reader);
+    throw;
+  }
 }
 
 }  // namespace
