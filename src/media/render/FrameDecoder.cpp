@@ -196,8 +196,9 @@ bool FrameDecoder::next(FramePtr& into) {
 void FrameDecoder::failed(int err) const {
   // Under a limit on the address space a decoder that got no memory for a
   // picture calls the ones after it damaged: the machine is short, not the
-  // footage.
-  if (memory_.saidShort() && Shortage::addressSpaceLimited()) throw Shortage::ofMemory();
+  // footage. Some of its allocations fail without a word (a picture's
+  // tables), so a space all but used up says the same.
+  if (Shortage::addressSpaceLimited() && (memory_.saidShort() || Shortage::memoryTight())) throw Shortage::ofMemory();
   throwMediaError("Couldn't decode the footage", err);
 }
 

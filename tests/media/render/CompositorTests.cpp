@@ -9,6 +9,7 @@
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -508,6 +511,66 @@ TEST(FrameDecoderShortage, PicturesThatGotNoMemoryAreTheShortageNotDamagedFootag
     // as the pictures after it needed.
     FFmpegAllocations few(512 * 1024);
     for (int frame = 0; frame < 48; ++frame) {
+      try {
+        decoder.frameAt(ExactTime{frame, 24});
+        ++answers["drawn"];
+      } catch (const KorvessanError& e) {
+        ++answers[e.code() + ": " + e.message()];
+      }
+    }
+  }
+  const std::string busy = Shortage::ofMemory().code() + ": " + Shortage::ofMemory().message();
+  EXPECT_GT(answers[busy], 0);
+  for (const auto& [answer, times] : answers)
+    EXPECT_TRUE(answer == busy || answer == "drawn") << answer << " (" << times << " times)";
+}
+
+// The address space under the limit all but used up, `room` left: held
+// (reserved, never touched) until this goes.
+class AddressSpaceHeld {
+public:
+  explicit AddressSpaceHeld(size_t room) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const size_t mapped = pages * size_t(::sysconf(_SC_PAGESIZE));
+    size_t left = limit.rlim_cur - mapped - room;
+    for (size_t chunk = size_t(1) << 44; chunk >= (size_t(1) << 20); chunk >>= 1)
+      while (left >= chunk) {
+        void* at = ::mmap(nullptr, chunk, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at == MAP_FAILED) break;
+        held_.emplace_back(at, chunk);
+        left -= chunk;
+      }
+  }
+  ~AddressSpaceHeld() {
+    for (auto [at, size] : held_) ::munmap(at, size);
+  }
+  AddressSpaceHeld(const AddressSpaceHeld&) = delete;
+  AddressSpaceHeld& operator=(const AddressSpaceHeld&) = delete;
+
+private:
+  std::vector<std::pair<void*, size_t>> held_;
+};
+
+// Some of a decoder's allocations fail without a word (a picture's tables
+// of a few hundred kilobytes), and the pictures after it are called damaged.
+// With the address space all but used up that is the machine's shortage too.
+TEST(FrameDecoderShortage, ADecoderFailingWithoutAWordWhereTheSpaceIsUsedUpIsTheShortage) {
+  testing::TestFolder folder;
+  const std::filesystem::path take = folder.path() / "take.mov";
+  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=24:duration=2", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  AddressSpaceLimit limited;
+  FrameDecoder decoder(take, 0);
+  std::map<std::string, int> answers;
+  {
+    AddressSpaceHeld nearlyAll(size_t(32) << 20);
+    ASSERT_TRUE(Shortage::memoryTight());
+    FFmpegAllocations few(128 * 1024);
+    for (int frame = 0; frame < 24; ++frame) {
       try {
         decoder.frameAt(ExactTime{frame, 24});
         ++answers["drawn"];
