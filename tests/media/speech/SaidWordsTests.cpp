@@ -35,9 +35,12 @@ using testing::TestFolder;
 // in every second.
 const std::vector<std::string> rows = {"typing 0", "quiet -50", "cartoon",    "chant",
                                        "tune 0",   "word Cut!", "applause +4"};
-// pocketsphinx gives no sign of its own that a word was said (its
-// posteriors are as high over a siren), so under applause heard in every
-// second nothing keeps its words: the benchmark counts that loss.
+// pocketsphinx gives no sign of its own that a word was said: the words it
+// makes up over applause alone, wind or traffic have posteriors near 1 and
+// acoustic scores a frame as good as or better than a voice's under loud
+// applause (0.65 and under), and language-model scores alike. So under
+// applause heard in every second nothing keeps its words: the benchmark
+// counts that loss.
 const std::vector<std::string> pocketsphinxRows = {"typing 0", "quiet -50", "cartoon", "chant", "tune 0", "word Cut!"};
 
 using Hear = std::function<std::vector<std::string>(const said::Take&, const fs::path&)>;
