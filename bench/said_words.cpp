@@ -5,11 +5,15 @@
 // (wav2vec2-base-960h) and its fallback, pocketsphinx. Each take is heard
 // with the sound model checking the words and again with it off: the share
 // of the words kept, the words written over the takes in which no one
-// speaks, and what the check adds to a take's transcription: the check
-// itself run on the words the engine heard with it off (it hears one second
-// of each stretch, and the rest only of a stretch that second says no voice
-// is in), and beside it the sound model hearing each whole take, as the
-// check did before, each against the transcription without the check.
+// speaks, and what the check adds to a take's transcription: what the
+// director waits, the transcription with the check on against off by the
+// wall clock, and the processor time both ways (the on-device engines have
+// the model hear the take while they recognise it, on the cores they leave
+// free); the check alone run on the words the engine heard with it off (it
+// hears one second of each stretch, and the rest only of a stretch that
+// second says no voice is in), and beside it the sound model hearing each
+// whole take, as the check did before, each against the transcription
+// without the check.
 // KORVESSAN_SAID_DETAIL=1 prints each take's words both ways and the
 // likeliest labels of each of its seconds; KORVESSAN_SAID_TAKES=<name>,…
 // hears only the takes named.
@@ -32,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -71,12 +76,20 @@ enum class Engine { whisper, wav2vec2, pocketsphinx };
 struct Heard {
   std::vector<std::string> words;
   std::vector<TranscriptWord> timed;
-  double seconds = 0;
+  double seconds = 0;    // by the wall clock: what the director waits
+  double processor = 0;  // the process's processor time, every thread's
 };
+
+double processorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 Heard hear(Engine engine, const said::Take& take, const fs::path& folder) {
   const MediaAsset asset = MediaInspector::inspect(take.file, std::nullopt);
   Heard out;
+  const double used = processorSeconds();
   const auto began = std::chrono::steady_clock::now();
   try {
     SourceTranscript t =
@@ -90,6 +103,7 @@ Heard hear(Engine engine, const said::Take& take, const fs::path& folder) {
     if (e.code() != "no_speech") throw;
   }
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  out.processor = processorSeconds() - used;
   fs::remove_all(folder);
   return out;
 }
@@ -112,7 +126,7 @@ void saidWords(benchmark::State& state, Engine engine) {
   }
   const bool detail = std::getenv("KORVESSAN_SAID_DETAIL") != nullptr;
   size_t on = 0, off = 0, written = 0, takesLosing = 0;
-  double onSeconds = 0, offSeconds = 0, checkSeconds = 0, wholeSeconds = 0;
+  double onSeconds = 0, offSeconds = 0, checkSeconds = 0, wholeSeconds = 0, onProcessor = 0, offProcessor = 0;
   std::string table;
   for (auto _ : state) {
     for (const said::Take& take : s.takes) {
@@ -131,6 +145,8 @@ void saidWords(benchmark::State& state, Engine engine) {
       wholeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - whole).count();
       onSeconds += with.seconds;
       offSeconds += without.seconds;
+      onProcessor += with.processor;
+      offProcessor += without.processor;
       if (take.voice) {
         on += std::min(with.words.size(), without.words.size());
         off += without.words.size();
@@ -168,6 +184,13 @@ void saidWords(benchmark::State& state, Engine engine) {
       "hearing each whole take %.1f s (%.1f %%)\n",
       offSeconds, onSeconds, checkSeconds, 100 * checkSeconds / std::max(1e-9, offSeconds), wholeSeconds,
       100 * wholeSeconds / std::max(1e-9, offSeconds));
+  std::printf(
+      "what the director waits, by the wall clock: %.1f s off, %.1f s on (%+.1f %%); processor time, every thread: "
+      "%.1f s off, %.1f s on (%+.1f %%)\n",
+      offSeconds, onSeconds, 100 * (onSeconds - offSeconds) / std::max(1e-9, offSeconds), offProcessor, onProcessor,
+      100 * (onProcessor - offProcessor) / std::max(1e-9, offProcessor));
+  state.counters["waited_percent"] = 100 * (onSeconds - offSeconds) / std::max(1e-9, offSeconds);
+  state.counters["processor_percent"] = 100 * (onProcessor - offProcessor) / std::max(1e-9, offProcessor);
   state.counters["kept_percent"] = 100.0 * double(on) / double(std::max<size_t>(1, off));
   state.counters["words_off"] = double(off);
   state.counters["words_without_a_voice"] = double(written);

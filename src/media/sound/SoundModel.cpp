@@ -817,28 +817,111 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
 
 SoundModel::~SoundModel() = default;
 
+namespace {
+
+// The recall the clips this thread asks of the model are looked for in.
+thread_local SoundModel::Recall* recalling = nullptr;
+
+}  // namespace
+
+SoundModel::Recalling::Recalling(Recall& recall) : before_(recalling) {
+  recalling = &recall;
+}
+
+SoundModel::Recalling::~Recalling() {
+  recalling = before_;
+}
+
+size_t SoundModel::Recall::size() const {
+  std::lock_guard guard(lock_);
+  return heard_.size();
+}
+
+SoundModel::Recall::Key SoundModel::Recall::keyOf(std::span<const float> clip) {
+  // Two hashes of the samples' bits, of different mixing, and the count: two
+  // clips unlike each other meet in all three by chance alone, about one
+  // time in 2^128.
+  Key k;
+  k.samples = clip.size();
+  uint64_t a = 0xcbf29ce484222325ull, b = 0x9e3779b97f4a7c15ull;
+  for (float x : clip) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    a = (a ^ bits) * 0x100000001b3ull;
+    b = (b + bits) * 0xff51afd7ed558ccdull;
+    b ^= b >> 29;
+  }
+  k.first = a;
+  k.second = b;
+  return k;
+}
+
+void SoundModel::remember(const std::vector<std::span<const float>>& clips, Recall& recall,
+                          std::stop_token stop) const {
+  Recalling within(recall);
+  embedded(clips, stop);
+}
+
 std::vector<std::vector<float>> SoundModel::embedded(const std::vector<std::span<const float>>& clips,
                                                      std::stop_token stop) const {
-  // A clip shorter than the model's ten seconds is heard followed by
-  // silence: repeated, a lone word or bang becomes a rhythm (a bark, a
-  // steel pan).
   if (clips.empty()) return {};
-  std::vector<std::vector<float>> padded;
-  padded.reserve(clips.size());
-  for (std::span<const float> clip : clips) {
-    std::vector<float>& p = padded.emplace_back(clip.begin(), clip.end());
-    if (!p.empty() && p.size() < ClapAudioEncoder::longest) p.resize(ClapAudioEncoder::longest, 0.f);
+  // Clips kept from this model's own hearing are not heard again.
+  Recall* recall = recalling;
+  if (recall) {
+    std::lock_guard guard(recall->lock_);
+    if (recall->model_ && recall->model_ != this) recall = nullptr;
   }
-  std::vector<std::span<const float>> heard(padded.begin(), padded.end());
+  std::vector<std::vector<float>> out(clips.size());
+  std::vector<Recall::Key> keys;
+  std::vector<size_t> missing;
+  auto recalled = [&] {
+    std::vector<size_t> still;
+    std::lock_guard guard(recall->lock_);
+    for (size_t i : missing) {
+      const auto kept = recall->heard_.find(keys[i]);
+      if (kept != recall->heard_.end())
+        out[i] = kept->second;
+      else
+        still.push_back(i);
+    }
+    missing = std::move(still);
+  };
+  for (size_t i = 0; i < clips.size(); ++i) missing.push_back(i);
+  if (recall) {
+    for (std::span<const float> clip : clips) keys.push_back(Recall::keyOf(clip));
+    recalled();
+    if (missing.empty()) return out;
+  }
   // One batch uses every core: batches of takes heard at once wait their turn.
   // A cancelled look waits for no other look's batch.
   static std::timed_mutex encoding;
   std::unique_lock lock(encoding, std::defer_lock);
   while (!lock.try_lock_for(std::chrono::milliseconds(50)))
     if (stop.stop_requested()) throw KorvessanError("cancelled", "The sound work was cancelled.");
-  std::vector<std::vector<float>> out = audio_->embed(heard, stop);
-  for (const std::vector<float>& a : out)
+  // What another thread heard while this one waited is kept by now.
+  if (recall) {
+    recalled();
+    if (missing.empty()) return out;
+  }
+  // A clip shorter than the model's ten seconds is heard followed by
+  // silence: repeated, a lone word or bang becomes a rhythm (a bark, a
+  // steel pan).
+  std::vector<std::vector<float>> padded;
+  padded.reserve(missing.size());
+  for (size_t i : missing) {
+    std::vector<float>& p = padded.emplace_back(clips[i].begin(), clips[i].end());
+    if (!p.empty() && p.size() < ClapAudioEncoder::longest) p.resize(ClapAudioEncoder::longest, 0.f);
+  }
+  std::vector<std::span<const float>> heard(padded.begin(), padded.end());
+  std::vector<std::vector<float>> made = audio_->embed(heard, stop);
+  for (const std::vector<float>& a : made)
     if (a.size() != width_) throw soundUnreadable("its audio and text embeddings differ in size");
+  if (recall) {
+    std::lock_guard guard(recall->lock_);
+    recall->model_ = this;
+    for (size_t k = 0; k < missing.size(); ++k) recall->heard_.emplace(keys[missing[k]], made[k]);
+  }
+  for (size_t k = 0; k < missing.size(); ++k) out[missing[k]] = std::move(made[k]);
   return out;
 }
 

@@ -7,9 +7,13 @@
 
 #include "media/neural/SafeTensors.hpp"
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -98,6 +102,45 @@ public:
   // One unit row of width() floats for each text of each label, in order.
   const std::vector<float>& labelEmbeddings() const;
   size_t width() const { return width_; }
+
+  // What the model heard of clips, kept by what the clips hold, so that a
+  // clip heard once (a take's seconds heard while a recogniser hears its
+  // words) is not heard again: within a `Recalling` on a thread, every clip
+  // this model is asked of is first looked for here, and what it hears is
+  // kept here. A clip is known by its samples alone, so a clip kept is
+  // heard exactly as it would be heard again. Shared between threads.
+  class Recall {
+  public:
+    Recall() = default;
+    Recall(const Recall&) = delete;
+    Recall& operator=(const Recall&) = delete;
+    size_t size() const;
+
+  private:
+    friend class SoundModel;
+    struct Key {
+      size_t samples = 0;
+      uint64_t first = 0, second = 0;
+      auto operator<=>(const Key&) const = default;
+    };
+    static Key keyOf(std::span<const float> clip);
+    mutable std::mutex lock_;
+    const SoundModel* model_ = nullptr;  // whose hearing is kept
+    std::map<Key, std::vector<float>> heard_;
+  };
+  class Recalling {
+  public:
+    explicit Recalling(Recall& recall);
+    ~Recalling();
+    Recalling(const Recalling&) = delete;
+    Recalling& operator=(const Recalling&) = delete;
+
+  private:
+    Recall* before_;
+  };
+  // Hears the clips into `recall` that it doesn't yet hold, in one run.
+  // Throws "cancelled".
+  void remember(const std::vector<std::span<const float>>& clips, Recall& recall, std::stop_token stop = {}) const;
 
 private:
   std::vector<std::vector<float>> embedded(const std::vector<std::span<const float>>& clips,

@@ -409,6 +409,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
     std::shared_ptr<const Wav2Vec2> recogniser = loadedModel(*model);
     const fs::path decoded = AudioProcessor::extract(asset, trackID, directory, stop);
     SoundFile file = SoundFile::openForReading(decoded);
+    SpokenStretches::HeardAhead ahead(decoded, stop);
     std::vector<TranscriptWord> words;
     std::unordered_set<std::string> sure;
     auto heard = [&](double share) {
@@ -423,8 +424,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
         for (size_t i = before; i < words.size(); ++i) sure.insert(words[i].id);
     }
     tidy(words);
-    SpokenStretches::keepSpoken(decoded, words, stop, "the speech model",
-                                [&](const TranscriptWord& w) { return sure.contains(w.id); });
+    SpokenStretches::keepSpoken(
+        decoded, words, stop, "the speech model", [&](const TranscriptWord& w) { return sure.contains(w.id); }, &ahead);
     if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
     return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
   }
@@ -444,6 +445,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   if (err < 0 || swr_init(swr.get()) < 0) throw KorvessanError("audio_decode_failed", "Cannot decode audio.");
   std::optional<Lease> decoder;
   decoder.emplace(stop);
+  SpokenStretches::HeardAhead ahead(decoded, stop);
 
   std::vector<TranscriptWord> words;
   int64_t heard = 0;           // samples at 16 kHz given to the recogniser
@@ -504,7 +506,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   decoder.reset();
 
   tidy(words);
-  SpokenStretches::keepSpoken(decoded, words, stop, "pocketsphinx");
+  SpokenStretches::keepSpoken(decoded, words, stop, "pocketsphinx", {}, &ahead);
   if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
   return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
 }

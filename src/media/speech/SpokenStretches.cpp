@@ -3,13 +3,16 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/index/SoundIndexer.hpp"
+#include "media/sound/SoundFile.hpp"
 #include "media/sound/SoundModel.hpp"
 #include "media/studies/VideoStudying.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 #include <string>
+#include <system_error>
 
 namespace korvessan::SpokenStretches {
 
@@ -146,10 +149,88 @@ void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surel
   std::erase_if(words, [&](const TranscriptWord&) { return drop[i++]; });
 }
 
+HeardAhead::HeardAhead(const std::filesystem::path& decoded, std::stop_token stop) {
+  try {
+    thread_ = std::jthread([state = state_, decoded](std::stop_token own) { hear(decoded, *state, own); });
+    asked_.emplace(stop, std::function<void()>([own = thread_.get_stop_source()]() mutable { own.request_stop(); }));
+  } catch (const std::system_error&) {
+    // No thread for it: the check hears what it needs itself.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+HeardAhead::~HeardAhead() {
+  // The caller's stop reaches the thread no more once this ends.
+  asked_.reset();
+}
+
+void HeardAhead::hear(const std::filesystem::path& decoded, State& state, std::stop_token stop) {
+  try {
+    const std::shared_ptr<const SoundModel> model = SoundModel::shared(false, stop);
+    if (!model || state.enough) return;
+    SoundFile sound = SoundFile::openForReading(decoded);
+    if (sound.rate() != SoundModel::rate) return;
+    // Each second is cut as the sound indexer cuts it, the model's context
+    // on either side of it in the mono mix, so that the check's clips are
+    // found among these; quiet seconds the indexer never sends.
+    const auto c = size_t(std::max(1, sound.channels()));
+    const auto second = size_t(SoundModel::rate), context = size_t(SoundModel::context * SoundModel::rate);
+    const unsigned cores = std::thread::hardware_concurrency();
+    const size_t atOnce = cores > 1 ? cores - 1 : 1;  // the recogniser has one
+    std::vector<float> interleaved(second * c), mono;
+    size_t offset = 0;
+    bool ended = false;
+    std::vector<bool> quiet;
+    auto readSecond = [&] {
+      const int64_t got = sound.read(interleaved.data(), int64_t(second));
+      if (got <= 0) {
+        ended = true;
+        return;
+      }
+      const size_t from = mono.size();
+      for (int64_t i = 0; i < got; ++i) {
+        float sum = 0;
+        for (size_t ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * c + ch];
+        mono.push_back(sum / float(c));
+      }
+      double energy = 0;
+      for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
+      const double m = energy / double(std::max<size_t>(1, mono.size() - from));
+      quiet.push_back(m <= 0 || 10 * std::log10(m) < SoundIndexer::Thresholds::quiet);
+    };
+    for (size_t next = 0; !state.enough && !stop.stop_requested();) {
+      while (!ended && offset + mono.size() < (next + atOnce) * second + context) readSecond();
+      const size_t total = offset + mono.size();
+      const size_t windows = std::min(next + atOnce, (total + second - 1) / second);
+      if (next >= windows) break;
+      std::vector<std::span<const float>> clips;
+      for (size_t i = next; i < windows; ++i) {
+        if (i < quiet.size() && quiet[i]) continue;
+        const size_t from = i * second > context ? i * second - context : 0;
+        const size_t to = std::min(total, (i + 1) * second + context);
+        clips.emplace_back(mono.data() + (from - offset), to - from);
+      }
+      model->remember(clips, state.recall, stop);
+      next = windows;
+      const size_t keep = next * second > context ? next * second - context : 0;
+      if (keep > offset) {
+        mono.erase(mono.begin(), mono.begin() + ptrdiff_t(keep - offset));
+        offset = keep;
+      }
+    }
+  } catch (...) {
+    // What wasn't heard ahead the check hears itself, and says what it met.
+  }
+}
+
 void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord>& words, std::stop_token stop,
-                std::string_view engine, const std::function<bool(const TranscriptWord&)>& sure) {
+                std::string_view engine, const std::function<bool(const TranscriptWord&)>& sure, HeardAhead* ahead) {
+  if (ahead) ahead->enough();
   if (words.empty()) return;
   std::vector<SoundIndexer::Window> heard;
+  // The seconds the check hears twice, and those heard ahead, are heard once.
+  SoundModel::Recall own;
+  SoundModel::Recalling within(ahead ? ahead->recall() : own);
   try {
     if (!SoundModel::shared(false, stop)) return;
     // The words are one more sign of a voice, as the take's look hears them.

@@ -22,12 +22,16 @@
 // tell, and the words stay.
 
 #include "core/model/Transcript.hpp"
+#include "media/sound/SoundModel.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace korvessan::SoundIndexer {
@@ -48,12 +52,49 @@ inline constexpr double joinGap = 2.0;
 // A tune sung when singing is among this many of a second's likeliest labels.
 inline constexpr size_t likeliestSinging = 3;
 
+// The sound model hearing a take's sounding seconds, in time order, while a
+// recogniser hears its words: an on-device recogniser takes one core and
+// about a second for a short take, and the model hears a second in a
+// fraction of that on each core left, so the check after it finds most of
+// what it asks already heard. Made as the recogniser starts, on a thread of
+// its own; where there is no thread, no model or no sound to hear, it hears
+// nothing and the check hears what it needs itself. It never fails: what
+// the check meets is the check's to say.
+class HeardAhead {
+public:
+  HeardAhead(const std::filesystem::path& decoded, std::stop_token stop);
+  // Stops at the clips under way and waits for them.
+  ~HeardAhead();
+  HeardAhead(const HeardAhead&) = delete;
+  HeardAhead& operator=(const HeardAhead&) = delete;
+
+  // The words are in: no further seconds are begun.
+  void enough() { state_->enough = true; }
+  // Waits for the hearing to end: every sounding second heard, or stopped.
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+  SoundModel::Recall& recall() { return state_->recall; }
+
+private:
+  struct State {
+    SoundModel::Recall recall;
+    std::atomic<bool> enough = false;
+  };
+  static void hear(const std::filesystem::path& decoded, State& state, std::stop_token stop);
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::optional<std::stop_callback<std::function<void()>>> asked_;
+  std::jthread thread_;
+};
+
 // `decoded`: the sound the words were heard in; `engine` names the
 // recogniser in the log when the sound can't be checked; `sure`, where
 // given, is the recogniser's own sign that a word was said, which keeps it
-// where the sound says no one speaks.
+// where the sound says no one speaks; `ahead`, where given, what the model
+// heard of the take while the words were recognised.
 void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord>& words, std::stop_token stop,
-                std::string_view engine, const std::function<bool(const TranscriptWord&)>& sure = {});
+                std::string_view engine, const std::function<bool(const TranscriptWord&)>& sure = {},
+                HeardAhead* ahead = nullptr);
 
 // The rule on seconds already heard (`heard`, one window a second), so that
 // it can be seen at work: whether each second is heard as a sound with no

@@ -35,9 +35,12 @@ using testing::TestFolder;
 // in every second.
 const std::vector<std::string> rows = {"typing 0", "quiet -50", "cartoon",    "chant",
                                        "tune 0",   "word Cut!", "applause +4"};
-// pocketsphinx gives no sign of its own that a word was said (its
-// posteriors are as high over a siren), so under applause heard in every
-// second nothing keeps its words: the benchmark counts that loss.
+// pocketsphinx gives no sign of its own that a word was said: the words it
+// makes up over applause alone, wind or traffic have posteriors near 1 and
+// acoustic scores a frame as good as or better than a voice's under loud
+// applause (0.65 and under), and language-model scores alike. So under
+// applause heard in every second nothing keeps its words: the benchmark
+// counts that loss.
 const std::vector<std::string> pocketsphinxRows = {"typing 0", "quiet -50", "cartoon", "chant", "tune 0", "word Cut!"};
 
 using Hear = std::function<std::vector<std::string>(const said::Take&, const fs::path&)>;
@@ -205,6 +208,67 @@ TEST(SaidWords, TheSecondsTheCheckHearsKeepWhatTheWholeTakeWould) {
   // Both ways are seen: words kept and words dropped.
   EXPECT_GT(lost, 0u);
   EXPECT_GT(kept, 0u);
+}
+
+// The model hears a take's sounding seconds while a recogniser hears its
+// words; the check then finds every clip it asks for among them, heard as
+// it would have heard them itself, and keeps the same words.
+TEST(SaidWords, TheSecondsHeardWhileTheWordsAreRecognisedAreTheChecksOwn) {
+  TestFolder folder;
+  ScopedEnv model("KORVESSAN_SOUND_MODEL", soundModel().string());
+  const fs::path python = testing::pythonEnvironment().value_or(fs::path());
+  said::Maker m{folder.path() / "takes", python};
+  fs::create_directories(m.folder);
+  auto at = [](const std::string& text, double start, double end) {
+    return TranscriptWord{text + std::to_string(start), text,
+                          MediaRange(MediaTime::fromSeconds(start), MediaTime::fromSeconds(end - start))};
+  };
+  const std::vector<TranscriptWord> words = {at("oh", 0.1, 0.5), at("the", 2.9, 3.2), at("set", 3.3, 3.8),
+                                             at("and", 3.9, 4.2), at("quiet", 4.3, 4.8)};
+  auto sure = [](const TranscriptWord& w) { return w.text != "and"; };
+  std::vector<SoundIndexer::Said> said;
+  for (const TranscriptWord& w : words) said.push_back({w.range.start.seconds(), w.range.end().seconds()});
+  auto same = [](const std::vector<SoundIndexer::Window>& a, const std::vector<SoundIndexer::Window>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].start != b[i].start || a[i].label != b[i].label || a[i].labels != b[i].labels) return false;
+    return true;
+  };
+  size_t lost = 0;
+  for (const char* row : {"alone", "applause +4", "quiet -46", "typing 0", "none wind", "none crowd"}) {
+    SCOPED_TRACE(row);
+    const said::Take take = said::take(m, row);
+    const std::vector<SoundIndexer::Window> fresh = SoundIndexer::classify(take.file, {}, said);
+    const std::vector<bool> every(fresh.size(), true);
+    // What the model is asked of the whole take, heard once.
+    SoundModel::Recall asked;
+    {
+      SoundModel::Recalling within(asked);
+      EXPECT_TRUE(same(SoundIndexer::classify(take.file, {}, said, every), fresh));
+    }
+    ASSERT_GT(asked.size(), 0u);
+
+    SpokenStretches::HeardAhead ahead(take.file, {});
+    ahead.wait();
+    EXPECT_EQ(ahead.recall().size(), asked.size());
+    {
+      // Heard again from what was heard ahead: the same, and nothing new asked of the model.
+      SoundModel::Recalling within(ahead.recall());
+      EXPECT_TRUE(same(SoundIndexer::classify(take.file, {}, said, every), fresh));
+    }
+    EXPECT_EQ(ahead.recall().size(), asked.size());
+
+    std::vector<TranscriptWord> alone = words, withAhead = words;
+    SpokenStretches::keepSpoken(take.file, alone, {}, "the test", sure);
+    SpokenStretches::keepSpoken(take.file, withAhead, {}, "the test", sure, &ahead);
+    EXPECT_EQ(ahead.recall().size(), asked.size());
+    std::string a, b;
+    for (const TranscriptWord& w : alone) a += w.text + " ";
+    for (const TranscriptWord& w : withAhead) b += w.text + " ";
+    EXPECT_EQ(a, b);
+    lost += words.size() - alone.size();
+  }
+  EXPECT_GT(lost, 0u);
 }
 
 }  // namespace said_words
