@@ -106,5 +106,28 @@ TEST(DesktopDisplay, ALaunchThatFindsNoServerIsStartedAgainWithItsWordsKeptOffTh
   EXPECT_FALSE(desk.window.empty());
 }
 
+// The item tree counts the presses each window took, which a case reads to
+// press a key again only when the first never reached its window: a press
+// in the settings window is its own, not the main window's.
+TEST(DesktopDisplay, TheItemTreeCountsThePressesEachWindowTook) {
+  DesktopSession desk;
+  desk.start();
+  ASSERT_FALSE(HasFatalFailure());
+  const int main = desk.keysTaken();
+  desk.key("shift");
+  EXPECT_TRUE(waitFor([&] { return desk.keysTaken() == main + 1; })) << "counted " << desk.keysTaken() - main;
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, showed no settings window";
+  ASSERT_NE(settings, desk.window);
+  const int mainBefore = desk.keysTaken();
+  EXPECT_GE(mainBefore, main + 3) << "Ctrl+, wasn't counted in the main window";
+  const int settingsBefore = desk.keysTaken(settings);
+  desk.keyTo(settings, "shift");
+  EXPECT_TRUE(waitFor([&] { return desk.keysTaken(settings) == settingsBefore + 1; }))
+      << "counted " << desk.keysTaken(settings) - settingsBefore << " in the settings window";
+  EXPECT_EQ(desk.keysTaken(), mainBefore) << "the settings window's press was counted in the main window";
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -472,19 +472,89 @@ public:
   }
 
   // The window titled `title` once `name`, pressed in window `to` (the main
-  // window when none is named), shows it; pressed again while none does, as
-  // keyUntil. Empty when none ever does.
+  // window when none is named), shows it; pressed again only while that
+  // window never took it, as pressUntil. Empty when none ever does.
   std::string keyUntilWindow(const std::string& name, const std::string& title, const std::string& to = {},
                              std::chrono::seconds each = 10s) const {
     std::string shown;
-    for (int attempt = 0; attempt < 6 && shown.empty(); ++attempt) {
-      if (to.empty())
-        key(name);
-      else
-        keyTo(to, name);
-      waitFor([&] { return !(shown = shownWindow(title)).empty(); }, look(attempt, each));
-    }
+    pressUntil(
+        name, to,
+        [&](std::chrono::seconds limit) {
+          return waitFor([&] { return !(shown = shownWindow(title)).empty(); }, limit);
+        },
+        5, each);
     return shown;
+  }
+
+  // How many key presses window `id` (the main window when none is named)
+  // has taken from the X server, as the application counts them in its item
+  // tree.
+  int keysTaken(const std::string& id = {}) const {
+    const JSONValue all = items();
+    return int(json::asDouble(json::member(json::member(all, "keysTaken"), id.empty() ? window : id)).value_or(0));
+  }
+
+  // Whether a press made when window `to` had taken `before` presses has
+  // done what `moved` looks for: true once it holds; false once the window
+  // has taken the press and a look after that still finds it doesn't (the
+  // press passed over, or one that leaves things as they are), or when
+  // `limit` passes with the press never taken.
+  bool pressAnswered(int before, const std::string& to, const std::function<bool()>& moved,
+                     std::chrono::seconds limit) const {
+    bool answered = false;
+    waitFor(
+        [&] {
+          if (moved()) return answered = true;
+          if (keysTaken(to) == before) return false;
+          answered = moved();
+          return true;
+        },
+        limit);
+    return answered;
+  }
+
+  // When a press the window took is made again, once what it does still
+  // hasn't shown.
+  enum class Again {
+    // Never: it is still being answered (a sheet coming up, a film closing).
+    never,
+    // Once a fresh look still finds nothing: the window let it go by (a pane
+    // fading in passes a Tab over), and a second press starts from where the
+    // first did.
+    whenPassedOver,
+  };
+
+  // `name` pressed in window `to` (the main window when none is named) until
+  // `shown` says what it does has happened, given the time it is called with.
+  // A press is made again when the window never took the one before (on a
+  // loaded machine it can land before the window takes the keyboard); one it
+  // took is waited for, as a second would do something else (Ctrl+Return on
+  // the sheet it opened turns the notes over, N types in the note it opened).
+  // The later waits make up the time a second press had.
+  bool pressUntil(const std::string& name, const std::string& to,
+                  const std::function<bool(std::chrono::seconds)>& shown, int attempts, std::chrono::seconds each,
+                  Again again = Again::never) const {
+    int before = keysTaken(to);
+    bool press = true;
+    for (int attempt = 0; attempt <= attempts; ++attempt) {
+      if (press) {
+        if (to.empty())
+          key(name);
+        else
+          keyTo(to, name);
+      }
+      if (shown(look(attempt, each))) return true;
+      // The tree that shows the press counted was written after the window
+      // handled it: a look after it sees all the press did.
+      const int now = keysTaken(to);
+      press = now == before;
+      if (!press && again == Again::whenPassedOver) {
+        if (shown(std::chrono::seconds(0))) return true;
+        press = true;
+      }
+      before = now;
+    }
+    return false;
   }
 
   // The first look after a press is short, so a key that was lost is pressed
@@ -508,17 +578,16 @@ public:
     }
   }
 
-  // A key pressed again while what it does hasn't shown: on a loaded machine
-  // a press can land before the window takes the keyboard. Only for keys
-  // that do the same the second time.
+  // The item `find` takes once `name`, pressed in the main window, shows it;
+  // pressed again only while the window never took it, as pressUntil.
   std::optional<JSONValue> keyUntil(const std::string& name,
                                     const std::function<const JSONValue*(const JSONValue&)>& find, int attempts = 5,
                                     std::chrono::seconds each = 20s) const {
-    for (int attempt = 0; attempt <= attempts; ++attempt) {
-      key(name);
-      if (auto found = waitForItem(find, look(attempt, each))) return found;
-    }
-    return std::nullopt;
+    std::optional<JSONValue> found;
+    pressUntil(
+        name, {}, [&](std::chrono::seconds limit) { return (found = waitForItem(find, limit)).has_value(); }, attempts,
+        each);
+    return found;
   }
 
   // An item further down a scrolling page, by its name: the wheel brings it

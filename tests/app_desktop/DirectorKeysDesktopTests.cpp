@@ -821,11 +821,10 @@ TEST(DirectorKeysDesktop, TheSettingsAndLibraryWindowsPanelsAreEachTheirOwnWindo
 
   // Window › Library, from the main window's menu, once the settings window
   // no longer lies over it.
-  bool closed = false;
-  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    desk.keyTo(settings, "ctrl+w");
-    closed = waitFor([&] { return desk.shownWindow("Cutting").empty(); }, 10s);
-  }
+  const bool closed = desk.pressUntil(
+      "ctrl+w", settings,
+      [&](std::chrono::seconds limit) { return waitFor([&] { return desk.shownWindow("Cutting").empty(); }, limit); },
+      4, 10s);
   ASSERT_TRUE(closed) << "Ctrl+W left the settings window up";
   auto menu = desk.waitForItem([](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
@@ -1023,12 +1022,18 @@ std::vector<std::string> walk(const DesktopSession& desk, const std::string& key
   std::vector<std::string> seen;
   for (int i = 0; i < presses; ++i) {
     const std::string before = seen.empty() ? std::string() : seen.back();
+    const std::string to = window.empty() ? std::string() : desk.shownWindow(window);
+    const int taken = desk.keysTaken(to);
     if (window.empty())
       desk.key(key);
     else
-      desk.keyTo(desk.shownWindow(window), key);
+      desk.keyTo(to, key);
     std::string now;
-    waitFor(
+    // The next press only once the window has answered this one: on a
+    // loaded machine a press still on its way when the next comes would
+    // leave a stop unseen.
+    desk.pressAnswered(
+        taken, to,
         [&] {
           if (window.empty()) {
             now = keyboardAt(desk.items());
@@ -1038,7 +1043,7 @@ std::vector<std::string> walk(const DesktopSession& desk, const std::string& key
           }
           return !now.empty() && now != before;
         },
-        5s);
+        30s);
     seen.push_back(now);
   }
   return seen;
@@ -1591,17 +1596,22 @@ std::vector<std::string> tabTurn(const DesktopSession& desk, const std::string& 
   // press that doesn't move the keyboard says the sheet has one stop.
   int unmoved = 0;
   for (int press = 0; press < most; ++press) {
+    const std::string to = window.empty() ? std::string() : desk.shownWindow(window);
+    const int taken = desk.keysTaken(to);
     if (window.empty())
       desk.key(key);
     else
-      desk.keyTo(desk.shownWindow(window), key);
+      desk.keyTo(to, key);
     std::string now;
-    waitFor(
+    // Read once the window has answered the press, so a slow one is never
+    // taken for a stop that keeps the keyboard.
+    desk.pressAnswered(
+        taken, to,
         [&] {
           now = tabKeyboardNow(desk, window);
           return !now.empty() && now != at;
         },
-        10s);
+        30s);
     if (now == at && seen.empty() && !at.empty() && ++unmoved < 3) continue;
     // A sheet of one stop: Tab keeps the keyboard where it is.
     if (now == at && seen.empty() && !at.empty()) return {at};

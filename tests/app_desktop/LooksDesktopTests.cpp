@@ -45,8 +45,10 @@ bool openLookSheet(const DesktopSession& desk) {
   // so the director closes it first.
   for (int press = 0; press < 4 && desk.waitForItem([](const JSONValue& t) { return named(t, "scrim"); }, 2s);
        ++press) {
-    desk.key("Escape");
-    waitFor([&] { return !named(desk.items(), "scrim"); }, 10s);
+    desk.pressUntil(
+        "Escape", {},
+        [&](std::chrono::seconds limit) { return waitFor([&] { return !named(desk.items(), "scrim"); }, limit); }, 1,
+        10s);
   }
   for (int click = 0; click < 4; ++click) {
     std::optional<JSONValue> entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 2s);
@@ -198,11 +200,10 @@ TEST(LooksDesktop, APreviewThatFailsIsTheFilmsErrorAndTheSheetKeepsItsPlaceholde
   ASSERT_TRUE(ok);
   desk.click(*ok);
   ASSERT_TRUE(waitFor([&] { return !named(desk.items(), "alertMessage"); }, 15s)) << "OK left the alert up";
-  bool closed = false;
-  for (int press = 0; press < 4 && !closed; ++press) {
-    desk.key("Escape");
-    closed = waitFor([&] { return !named(desk.items(), "lookSheet"); }, 15s);
-  }
+  const bool closed = desk.pressUntil(
+      "Escape", {},
+      [&](std::chrono::seconds limit) { return waitFor([&] { return !named(desk.items(), "lookSheet"); }, limit); }, 3,
+      15s);
   ASSERT_TRUE(closed) << "Escape left the sheet open";
   const JSONValue after = desk.items();
   const JSONValue* alert = named(after, "alertMessage");

@@ -165,7 +165,7 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
       ASSERT_FALSE(menuKeysDailiesShow(desk)) << "the film shows its dailies";
     }
     // Pressed again while nothing came of it: a press can land before the
-    // window takes the keyboard. Each key does nothing more the second time.
+    // window takes the keyboard.
     const auto done = [&]() -> bool {
       switch (press.then) {
         case Then::settingsShows:
@@ -186,10 +186,22 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
       return false;
     };
     bool happened = false;
+    // Once the window has taken the press it is only slow to answer, and a
+    // second press would act again on what the first left (Ctrl+W on the
+    // window whose film it closed). A quitting application may answer no
+    // item tree: there, as a second Ctrl+Q does no more, only its window's
+    // going says.
+    int taken = press.then == Then::appEnds ? 0 : desk.keysTaken(window);
     for (int attempt = 0; attempt < 4 && !happened; ++attempt) {
-      // A window gone with the first press has nothing to press again: what
-      // the key does (the application ending) is on its way, only slow.
-      if (attempt == 0 || menuKeysViewable(desk, window)) desk.keyTo(window, press.key);
+      if (attempt == 0) {
+        desk.keyTo(window, press.key);
+      } else if (menuKeysViewable(desk, window)) {
+        // A window gone with the first press has nothing to press again:
+        // what the key does (the application ending) is on its way, only slow.
+        const int now = press.then == Then::appEnds ? taken : desk.keysTaken(window);
+        if (now == taken) desk.keyTo(window, press.key);
+        taken = now;
+      }
       happened = waitFor(done, DesktopSession::look(attempt, 15s));
     }
     EXPECT_TRUE(happened) << press.key << " did nothing";

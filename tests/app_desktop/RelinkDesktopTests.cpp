@@ -161,12 +161,12 @@ TEST(RelinkDesktop, EscapeClosesTheSheetAndCtrlShiftSOpensShareAtOnce) {
   ASSERT_TRUE(sheet) << "no relink sheet";
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Offline"); }));
 
-  // One Escape, pressed again only while the sheet stays (a press lost to load).
-  bool closed = false;
-  for (int press = 0; press < 4 && !closed; ++press) {
-    desk.key("Escape");
-    closed = waitFor([&] { return !named(desk.items(), "relinkSheet"); }, 15s);
-  }
+  // One Escape, pressed again only while the window never took it (a press
+  // lost to load).
+  const bool closed = desk.pressUntil(
+      "Escape", {},
+      [&](std::chrono::seconds limit) { return waitFor([&] { return !named(desk.items(), "relinkSheet"); }, limit); },
+      3, 15s);
   ASSERT_TRUE(closed) << "Escape left the sheet open";
   EXPECT_EQ(desk.sql("SELECT count(*) FROM events WHERE summary LIKE 'Relinked%'"), "0");
 

@@ -107,10 +107,10 @@ TEST(SettingsDesktop, TabReachesTheHandlesSteppersSegmentsAndSpaceSteps) {
   // A press that lands while the pane still fades in is passed over: Tab
   // again only while nothing holds the keyboard.
   std::string at;
-  for (int attempt = 0; attempt < 4 && at.empty(); ++attempt) {
-    desk.keyTo(settings, "Tab");
-    waitFor([&] { return !(at = keyboardAt()).empty(); }, 5s);
-  }
+  desk.pressUntil(
+      "Tab", settings,
+      [&](std::chrono::seconds limit) { return waitFor([&] { return !(at = keyboardAt()).empty(); }, limit); }, 3, 20s,
+      DesktopSession::Again::whenPassedOver);
   ASSERT_EQ(at, "stepDown") << "Tab stopped elsewhere first";
   desk.keyTo(settings, "Tab");
   EXPECT_TRUE(waitFor([&] { return keyboardAt() == "stepUp"; }, 10s)) << "the second Tab isn't on +";

@@ -59,11 +59,10 @@ TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeC
       20s))
       << "the Engines pane shows no services groups";
 
-  bool closed = false;
-  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    desk.keyTo(settings, "Escape");
-    closed = waitFor([&] { return desk.shownWindow("Engines").empty(); }, 10s);
-  }
+  const bool closed = desk.pressUntil(
+      "Escape", settings,
+      [&](std::chrono::seconds limit) { return waitFor([&] { return desk.shownWindow("Engines").empty(); }, limit); },
+      4, 10s);
   EXPECT_TRUE(closed) << "Escape closes the settings window";
   EXPECT_FALSE(desk.shownWindow("Korvessan").empty()) << "the main window stays";
 
@@ -83,11 +82,10 @@ TEST(SettingsDesktop, CtrlWInTheSettingsWindowClosesOnlyThatWindow) {
   const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
 
-  bool closed = false;
-  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    desk.keyTo(settings, "ctrl+w");
-    closed = waitFor([&] { return desk.shownWindow("General").empty(); }, 10s);
-  }
+  const bool closed = desk.pressUntil(
+      "ctrl+w", settings,
+      [&](std::chrono::seconds limit) { return waitFor([&] { return desk.shownWindow("General").empty(); }, limit); },
+      4, 10s);
   EXPECT_TRUE(closed) << "Ctrl+W in the settings window closes it";
   EXPECT_FALSE(desk.shownWindow("Korvessan").empty()) << "the main window and its film stay";
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "filmWindow"); })) << "the film was closed";
@@ -657,10 +655,10 @@ TEST(SettingsDesktop, TabReachesTheHouseStyleRowAndReturnOpensItsPage) {
   // A press that lands while the pane still fades in is passed over: Tab
   // again only while nothing holds the keyboard.
   std::string at;
-  for (int attempt = 0; attempt < 4 && at.empty(); ++attempt) {
-    desk.keyTo(settings, "Tab");
-    waitFor([&] { return !(at = keyboardAt()).empty(); }, 5s);
-  }
+  desk.pressUntil(
+      "Tab", settings,
+      [&](std::chrono::seconds limit) { return waitFor([&] { return !(at = keyboardAt()).empty(); }, limit); }, 3, 20s,
+      DesktopSession::Again::whenPassedOver);
   ASSERT_EQ(at, "houseRow") << "Tab stopped elsewhere first";
   const JSONValue* row = findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); });
   ASSERT_TRUE(row);

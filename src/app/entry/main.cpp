@@ -20,6 +20,7 @@
 #include "app/shell/MoveToApplications.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/shell/WindowChrome.hpp"
+#include "app/snapshots/KeyArrivals.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 #include "core/store/EndingWatcher.hpp"
@@ -210,6 +211,10 @@ int runApplication(int argc, char** argv) {
       ::sigaction(SIGUSR1, &action, nullptr);
     }
   }
+  // The test asking for item trees also reads, in them, which presses each
+  // window took.
+  std::optional<KeyArrivals> keyArrivals;
+  if (treeFile()) keyArrivals.emplace();
 
   DesktopPlatform platform;
   QSocketNotifier quitSignals(signalPipe[0], QSocketNotifier::Read);

@@ -2,6 +2,7 @@
 
 #include "app/kit/HelpTips.hpp"
 #include "app/kit/LineMetrics.hpp"
+#include "app/snapshots/KeyArrivals.hpp"
 
 #include <QColor>
 #include <QFont>
@@ -197,6 +198,7 @@ bool write(QQuickItem* scene, const std::string& file, Layout layout, std::optio
       if (item != scene && typeName(item) == QLatin1String("Overlay")) children.append(describe(item, scene, rest));
     if (!children.isEmpty()) root["children"] = children;
   }
+  if (QJsonObject keys = KeyArrivals::counts(); !keys.isEmpty()) root["keysTaken"] = keys;
   QByteArray json =
       QJsonDocument(root).toJson(layout == Layout::compact ? QJsonDocument::Compact : QJsonDocument::Indented);
   return out.write(json) == json.size() && out.commit();
