@@ -116,19 +116,6 @@ TEST(ReadStall, NormalEndIsNoStallAndLeavesNoRecord) {
   EXPECT_FALSE(ReadStall::nextWaiting(reader));
 }
 
-// Held to the tasks its control group holds now, so that no thread more can
-// start: once the group counts no thread that has already gone.
-void holdThreads(const fs::path& group) {
-  const auto tasks = [] {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
-    return n;
-  };
-  for (int i = 0; i < 500 && std::stoul(testing::readProcFile(group / "pids.current")) != tasks(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::ofstream(group / "pids.max") << testing::readProcFile(group / "pids.current");
-}
-
 void readNoThreadCanStartFor(const fs::path& group) {
   std::ofstream(group / "cgroup.procs") << ::getpid() << "\n";
   TestFolder folder;
@@ -149,10 +136,10 @@ void readNoThreadCanStartFor(const fs::path& group) {
     for (int i = 0; i < 100 && ReadStall::waitingCopies() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    holdThreads(group);
+    testing::PidsGroup::holdHere(group);
     refused();
     EXPECT_EQ(ReadStall::waitingCopies(), 0u);
-    std::ofstream(group / "pids.max") << "max\n";
+    testing::PidsGroup::liftHere(group);
   }
   {
     SCOPED_TRACE("no thread to read on");
@@ -170,9 +157,9 @@ void readNoThreadCanStartFor(const fs::path& group) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(reading());
-    holdThreads(group);
+    testing::PidsGroup::holdHere(group);
     refused();
-    std::ofstream(group / "pids.max") << "max\n";
+    testing::PidsGroup::liftHere(group);
     // Past the limit the watchdog has had its look: the refused read was
     // taken back, so it gave up on no reader.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));

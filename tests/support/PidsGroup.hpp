@@ -58,6 +58,21 @@ public:
   void limit(int tasks) { std::ofstream(path_ / "pids.max") << tasks << "\n"; }
   void lift() { std::ofstream(path_ / "pids.max") << "max\n"; }
 
+  // Run in the group (a test's child moved into it): holds it to the tasks
+  // it counts now, so that no thread more can start, once it no longer
+  // counts a thread of this process that has already gone.
+  static void holdHere(const std::filesystem::path& group) {
+    const auto tasks = [] {
+      size_t n = 0;
+      for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+      return n;
+    };
+    for (int i = 0; i < 500 && std::stoul(readProcFile(group / "pids.current")) != tasks(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ofstream(group / "pids.max") << readProcFile(group / "pids.current");
+  }
+  static void liftHere(const std::filesystem::path& group) { std::ofstream(group / "pids.max") << "max\n"; }
+
 private:
   static inline int made_ = 0;
   std::filesystem::path path_;

@@ -277,8 +277,22 @@ JobRecord startIndexJob(ToolRuntime& runtime, const std::optional<std::vector<st
   auto task = std::make_shared<IndexJobs::Task>();
   task->id = record.id;
   if (IndexJobs::ending()) task->stop.request_stop();
-  std::thread(runTask, task, record, runtime.usableCache(), force, runtime.sharedStore(), assetIDs, progress, film)
-      .detach();
+  try {
+    std::thread(runTask, task, record, runtime.usableCache(), force, runtime.sharedStore(), assetIDs, progress, film)
+        .detach();
+  } catch (const std::system_error& e) {
+    // With no thread to look on the record ends here, as the look would have
+    // ended: left "running", another process would wait on it for nothing.
+    const KorvessanError why = describe(e);
+    progress->stop();
+    record.status = "failed";
+    record.phase = "Failed";
+    record.error = why.message();
+    if (Shortage::is(why)) record.errorCode = why.code();
+    record.updatedAt = store::now();
+    store.jobs().saveJob(record);
+    throw why;
+  }
   IndexJobs::registerTask(film, task);
   return record;
 }

@@ -12,10 +12,14 @@
 #include "core/store/StoreSupport.hpp"
 #include "tools/index/IndexJobs.hpp"
 
+#include "support/PidsGroup.hpp"
+#include "support/TestInChild.hpp"
+
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -194,6 +198,37 @@ TEST_F(IndexJobsTest, TheAutomaticStartRespectsTheSettingAndTriesOnceInFiveSecon
   SharedSettings::defaults()->set(SharedSettings::IndexKey::automatic, true);
   IndexJob::autoIndexIfNeeded(*runtime);
   EXPECT_TRUE(store->jobs().jobs().empty()) << "the attempt just made holds the next one off";
+}
+
+// A look no thread can be started for is refused as the shortage of threads,
+// and its record ends failed with that code: never left running with nothing
+// behind it, for another process to wait on. With threads again, a look runs.
+TEST_F(IndexJobsTest, ALookNoThreadCanStartForEndsItsRecordAsTheShortage) {
+  const char* group = std::getenv("KORVESSAN_TEST_LOOK_GROUP");
+  if (!group) {
+    PidsGroup held;
+    ASSERT_FALSE(held.path().empty()) << "no pids control group can be made here";
+    const ChildRun run = runTestInChild({{"KORVESSAN_TEST_LOOK_GROUP", held.path().string()}});
+    EXPECT_TRUE(passedInChild(run)) << run.output << run.errors;
+    return;
+  }
+  std::ofstream(std::filesystem::path(group) / "cgroup.procs") << ::getpid() << "\n";
+  PidsGroup::holdHere(group);
+  try {
+    IndexJob::lookAtFootage(*runtime, std::nullopt, false);
+    ADD_FAILURE() << "a look started with no thread to look on";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "threads_unavailable") << e.message();
+  }
+  PidsGroup::liftHere(group);
+  const std::vector<JobRecord> jobs = store->jobs().jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].status, "failed");
+  EXPECT_EQ(jobs[0].errorCode, "threads_unavailable");
+  EXPECT_FALSE(IndexJob::liveIndexJob(*runtime));
+  JobRecord again = IndexJob::lookAtFootage(*runtime, std::nullopt, false);
+  IndexJob::waitForIndex(*runtime);
+  EXPECT_EQ(store->jobs().job(again.id).status, "completed");
 }
 
 }  // namespace
