@@ -249,6 +249,7 @@ struct Glide {
 struct Voice {
   double voiced = 0;
   double sounding = 0;
+  bool lone = false;  // quiet on both sides: a sound of a second or less
   std::function<Glide()> glide;
 };
 
@@ -291,6 +292,14 @@ void heardAsSpeech(std::vector<Label>& labels, Label& speech, double top) {
 // a third of the sounding frames and at most three in ten hold a note (a
 // cow's or a sheep's call holds its note; a horse, a lion, monkeys and birds
 // have no voice's pitch), and speech gets a five-hundredth.
+//
+// A short word alone, quiet on both its sides, is also taken for humming,
+// hip-hop, a drum, a bass, a boom or cheering, with speech as low as 0.005.
+// Such a second is speech where the voice detector hears a voice in half the
+// frames that sound, a voice's pitch is in three in ten of them, at most
+// four in ten hold a note and speech gets 0.003: a note or a beat alone
+// holds its note or has no voice's pitch, and a crowd goes on for longer
+// than a second.
 void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare) {
   constexpr double voice = 0.2, speechShare = 0.2;
   constexpr double said = 0.3, voiceWithWords = 0.5, speechWithWords = 0.12;
@@ -310,8 +319,15 @@ void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare
   const double top = likeliest->confidence;
   const std::optional<SoundKind> named = kind(likeliest->label);
   const bool aCall = !named && calls.count(likeliest->label) > 0;
+  constexpr double pitchOfALoneWord = 0.3, heldOfALoneWord = 0.4, speechOfALoneWord = 0.003;
+  const bool mistaken = named == SoundKind::music || named == SoundKind::applause || likeliest->label == "boom";
   bool aWord = false;
-  if (heard.sounding >= soundingVoice && heard.glide &&
+  if (heard.lone && mistaken && heard.sounding >= soundingVoice && heard.glide &&
+      speech->confidence >= speechOfALoneWord) {
+    const Glide g = heard.glide();
+    aWord = g.pitched >= pitchOfALoneWord && g.held <= heldOfALoneWord;
+  }
+  if (!aWord && heard.sounding >= soundingVoice && heard.glide &&
       ((!named && speech->confidence >= (aCall ? speechOfACall : speechOfAWord)) ||
        (named == SoundKind::music && speech->confidence >= speechOverATune))) {
     const Glide g = heard.glide();
@@ -498,6 +514,8 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       }
     if (!sounding) return v;
     v.sounding = double(withVoice) / double(sounding);
+    v.lone = (i == 0 || (i - 1 < quiet.size() && quiet[i - 1])) &&
+             (i + 1 < quiet.size() ? bool(quiet[i + 1]) : ended && i + 1 == quiet.size());
     v.glide = [&, i, begin, end] {
       constexpr double lowest = 70, highest = 400;  // Hz, a speaking voice's pitch
       const size_t from = std::max(offset, i > 0 ? (i - 1) * second : 0);

@@ -258,6 +258,21 @@ TEST_F(SoundRecordingsHeard, AShortWordHeardAsAnAnimalsCallIsSpeechAndTheAnimals
       {0, 1, 2});
 }
 
+// Short words said alone, quiet on both sides, that the model names
+// hip-hop, a drum, humming, a bass guitar, a boom or cheering are speech in
+// every band; a drum's hit, a slapped bass, a clavichord's note, a
+// metronome, an industrial loop and a robot's laugh, alone too and near the
+// rule's bounds, never are. (Recordings of the tuning half, each of the
+// words heard as one of those at some band before the rule.)
+TEST_F(SoundRecordingsHeard, AShortWordAloneHeardAsMusicABoomOrCheeringIsSpeech) {
+  wordsAreSpeechAndTheRestNever(
+      {"piper:en_US-ljspeech-medium:Camera left.", "piper:en_US-ljspeech-medium:Lights down.", "gl/flower.ogg",
+       "uk/tv_smoke.ogg", "sl/egypt_grass.ogg", "piper:en_US-john-medium:Go.", "de/female2/chow.ogg"},
+      {"samples/perc_impact1.flac", "instruments/bassslap01.ogg", "sound-icons/klavichord-4.wav",
+       "misc/metronome01.ogg", "samples/loop_industrial.flac", "voices/Robot/Laugh.ogg"},
+      {0, 1, 2});
+}
+
 // A whoosh, a door and a synthesiser's bass line alone, whose later second
 // has a voice's pitch and a fifth for speech and was made speech, are never
 // speech where the model names that second as it names the one before: a
