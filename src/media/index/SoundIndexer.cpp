@@ -391,37 +391,46 @@ bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const So
   return speech >= speechShare && top <= likeliest;
 }
 
-// A crowd goes on from second to second. Recorded narrow (a game's crowd,
-// 8-bit at 22 kHz) its seconds between those heard as applause were named
-// traffic, wind, static or an explosion, breaking one stretch of applause
-// into three. A second straight beside one heard as applause, with no quiet
-// between, is applause where a crowd's label stands among its first five,
-// or where applause is heard on both its sides; a voice or a laugh stays
-// what it is. Only the seconds heard as applause before this are followed,
-// so applause doesn't spread on from a second it was given.
-void crowdGoesOn(std::vector<Window>& windows) {
+// A crowd or the wind goes on from second to second. Recorded narrow (a
+// game's crowd, 8-bit at 22 kHz; a game's wind at 11 kHz) or steady and low
+// (a game's wind, a roar under 2 kHz), its seconds between those heard as
+// applause or wind were named traffic, static, a whoosh or an explosion,
+// breaking one stretch into several. A second straight beside one heard as
+// that kind, with no quiet between, is that kind where one of its labels
+// stands among the second's first five, or where the kind is heard on both
+// its sides; a voice or a laugh stays what it is. An instrument or an effect
+// whose name holds the wind's (woodwinds, a wind chime) isn't wind. Only the
+// seconds heard as the kind before this are followed, so it doesn't spread
+// on from a second it was given.
+void textureGoesOn(std::vector<Window>& windows, SoundKind texture) {
   constexpr size_t among = 5;
-  std::vector<bool> applause(windows.size());
-  for (size_t i = 0; i < windows.size(); ++i) applause[i] = kind(windows[i].label) == SoundKind::applause;
+  const auto& instruments = VideoStudying::instrumentNames();
+  const auto& effects = VideoStudying::effectNames();
+  auto ofTexture = [&](const std::string& label) {
+    return kind(label) == texture && !instruments.count(label) && !effects.count(label);
+  };
+  std::vector<bool> heard(windows.size());
+  for (size_t i = 0; i < windows.size(); ++i) heard[i] = ofTexture(windows[i].label);
   for (size_t i = 0; i < windows.size(); ++i) {
     Window& w = windows[i];
     const std::optional<SoundKind> k = kind(w.label);
-    if (applause[i] || k == SoundKind::speech || k == SoundKind::laughter || k == SoundKind::silence) continue;
-    const bool before = i > 0 && applause[i - 1], after = i + 1 < windows.size() && applause[i + 1];
+    if (heard[i] || k == texture || k == SoundKind::speech || k == SoundKind::laughter || k == SoundKind::silence)
+      continue;
+    const bool before = i > 0 && heard[i - 1], after = i + 1 < windows.size() && heard[i + 1];
     if (!before && !after) continue;
-    Label* crowd = nullptr;
+    Label* own = nullptr;
     size_t rank = 0;
     for (size_t r = 0; r < w.labels.size(); ++r)
-      if (kind(w.labels[r].label) == SoundKind::applause) {
-        crowd = &w.labels[r];
+      if (ofTexture(w.labels[r].label)) {
+        own = &w.labels[r];
         rank = r;
         break;
       }
-    if (!crowd || !((before && after) || rank < among)) continue;
+    if (!own || !((before && after) || rank < among)) continue;
     const double top = w.confidence;
     for (Label& l : w.labels)
-      if (&l != crowd) l.confidence = std::min(l.confidence, std::nextafter(top, 0.0));
-    crowd->confidence = top;
+      if (&l != own) l.confidence = std::min(l.confidence, std::nextafter(top, 0.0));
+    own->confidence = top;
     std::stable_sort(w.labels.begin(), w.labels.end(),
                      [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
     w.label = w.labels.front().label;
@@ -662,7 +671,8 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     out[i].labels = given;
     likeliestFirst(out[i]);
   }
-  crowdGoesOn(out);
+  textureGoesOn(out, SoundKind::applause);
+  textureGoesOn(out, SoundKind::wind);
   return out;
 }
 

@@ -342,6 +342,49 @@ TEST_F(SoundRecordingsHeard, ACrowdRecordedNarrowIsOneStretchOfApplause) {
   }
 }
 
+// Wind recorded narrow (a game's, at 11 kHz) or steady and low (a game's
+// roar under 2 kHz), whose seconds between those heard as wind were named a
+// whoosh or static: where it is heard as wind, its seconds heard as wind are
+// one stretch, no second of it is speech or music, and wind is at least half
+// of it; the narrow one is wind in every second of every band. At full band
+// the low roar is static in every second, with nothing heard as wind to go
+// on from. (Recordings of the tuning half that showed the fault.)
+TEST_F(SoundRecordingsHeard, AWindRecordedNarrowOrLowIsOneStretchOfWind) {
+  const struct {
+    const char* end;
+    std::vector<size_t> bands;
+    bool everySecond;
+  } cases[] = {{"7kaa/SOUND/WIND.WAV", {0, 1, 2}, true}, {"lugaru/Sounds/Wind.ogg", {1, 2}, false}};
+  std::vector<size_t> chosen;
+  for (const auto& c : cases) {
+    chosen.push_back(tuningRecording(all, c.end));
+    ASSERT_EQ(all[chosen.back()].kind, SoundKind::wind) << c.end;
+  }
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t c = 0; c < chosen.size(); ++c) {
+      if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
+      SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
+      std::vector<std::optional<SoundKind>> kinds;
+      for (const std::string& label : split(m.heard[chosen[c]], ' '))
+        if (!label.empty()) kinds.push_back(SoundIndexer::kind(label));
+      ASSERT_GE(kinds.size(), 8u);
+      const auto first = std::find(kinds.begin(), kinds.end(), SoundKind::wind);
+      const auto last = std::find(kinds.rbegin(), kinds.rend(), SoundKind::wind).base();
+      ASSERT_NE(first, kinds.end());
+      EXPECT_TRUE(std::all_of(first, last, [](const auto& k) { return k == SoundKind::wind; }));
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::speech), 0);
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::music), 0);
+      EXPECT_GE(2 * (last - first), ptrdiff_t(kinds.size()));
+      if (cases[c].everySecond) EXPECT_EQ(last - first, ptrdiff_t(kinds.size()));
+    }
+  }
+}
+
 // A word's first or last tenth or quarter of a second, run over a second's
 // edge, is speech with the word where the model alone names it a hum, a
 // frog, a bass guitar, a whoosh or hip-hop, at full band and cut to 8 and
