@@ -249,6 +249,7 @@ struct Glide {
 struct Voice {
   double voiced = 0;
   double sounding = 0;
+  bool lone = false;  // quiet on both sides: a sound of a second or less
   std::function<Glide()> glide;
 };
 
@@ -291,6 +292,14 @@ void heardAsSpeech(std::vector<Label>& labels, Label& speech, double top) {
 // a third of the sounding frames and at most three in ten hold a note (a
 // cow's or a sheep's call holds its note; a horse, a lion, monkeys and birds
 // have no voice's pitch), and speech gets a five-hundredth.
+//
+// A short word alone, quiet on both its sides, is also taken for humming,
+// hip-hop, a drum, a bass, a boom or cheering, with speech as low as 0.005.
+// Such a second is speech where the voice detector hears a voice in half the
+// frames that sound, a voice's pitch is in three in ten of them, at most
+// four in ten hold a note and speech gets 0.003: a note or a beat alone
+// holds its note or has no voice's pitch, and a crowd goes on for longer
+// than a second.
 void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare) {
   constexpr double voice = 0.2, speechShare = 0.2;
   constexpr double said = 0.3, voiceWithWords = 0.5, speechWithWords = 0.12;
@@ -310,8 +319,15 @@ void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare
   const double top = likeliest->confidence;
   const std::optional<SoundKind> named = kind(likeliest->label);
   const bool aCall = !named && calls.count(likeliest->label) > 0;
+  constexpr double pitchOfALoneWord = 0.3, heldOfALoneWord = 0.4, speechOfALoneWord = 0.003;
+  const bool mistaken = named == SoundKind::music || named == SoundKind::applause || likeliest->label == "boom";
   bool aWord = false;
-  if (heard.sounding >= soundingVoice && heard.glide &&
+  if (heard.lone && mistaken && heard.sounding >= soundingVoice && heard.glide &&
+      speech->confidence >= speechOfALoneWord) {
+    const Glide g = heard.glide();
+    aWord = g.pitched >= pitchOfALoneWord && g.held <= heldOfALoneWord;
+  }
+  if (!aWord && heard.sounding >= soundingVoice && heard.glide &&
       ((!named && speech->confidence >= (aCall ? speechOfACall : speechOfAWord)) ||
        (named == SoundKind::music && speech->confidence >= speechOverATune))) {
     const Glide g = heard.glide();
@@ -375,37 +391,46 @@ bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const So
   return speech >= speechShare && top <= likeliest;
 }
 
-// A crowd goes on from second to second. Recorded narrow (a game's crowd,
-// 8-bit at 22 kHz) its seconds between those heard as applause were named
-// traffic, wind, static or an explosion, breaking one stretch of applause
-// into three. A second straight beside one heard as applause, with no quiet
-// between, is applause where a crowd's label stands among its first five,
-// or where applause is heard on both its sides; a voice or a laugh stays
-// what it is. Only the seconds heard as applause before this are followed,
-// so applause doesn't spread on from a second it was given.
-void crowdGoesOn(std::vector<Window>& windows) {
+// A crowd or the wind goes on from second to second. Recorded narrow (a
+// game's crowd, 8-bit at 22 kHz; a game's wind at 11 kHz) or steady and low
+// (a game's wind, a roar under 2 kHz), its seconds between those heard as
+// applause or wind were named traffic, static, a whoosh or an explosion,
+// breaking one stretch into several. A second straight beside one heard as
+// that kind, with no quiet between, is that kind where one of its labels
+// stands among the second's first five, or where the kind is heard on both
+// its sides; a voice or a laugh stays what it is. An instrument or an effect
+// whose name holds the wind's (woodwinds, a wind chime) isn't wind. Only the
+// seconds heard as the kind before this are followed, so it doesn't spread
+// on from a second it was given.
+void textureGoesOn(std::vector<Window>& windows, SoundKind texture) {
   constexpr size_t among = 5;
-  std::vector<bool> applause(windows.size());
-  for (size_t i = 0; i < windows.size(); ++i) applause[i] = kind(windows[i].label) == SoundKind::applause;
+  const auto& instruments = VideoStudying::instrumentNames();
+  const auto& effects = VideoStudying::effectNames();
+  auto ofTexture = [&](const std::string& label) {
+    return kind(label) == texture && !instruments.count(label) && !effects.count(label);
+  };
+  std::vector<bool> heard(windows.size());
+  for (size_t i = 0; i < windows.size(); ++i) heard[i] = ofTexture(windows[i].label);
   for (size_t i = 0; i < windows.size(); ++i) {
     Window& w = windows[i];
     const std::optional<SoundKind> k = kind(w.label);
-    if (applause[i] || k == SoundKind::speech || k == SoundKind::laughter || k == SoundKind::silence) continue;
-    const bool before = i > 0 && applause[i - 1], after = i + 1 < windows.size() && applause[i + 1];
+    if (heard[i] || k == texture || k == SoundKind::speech || k == SoundKind::laughter || k == SoundKind::silence)
+      continue;
+    const bool before = i > 0 && heard[i - 1], after = i + 1 < windows.size() && heard[i + 1];
     if (!before && !after) continue;
-    Label* crowd = nullptr;
+    Label* own = nullptr;
     size_t rank = 0;
     for (size_t r = 0; r < w.labels.size(); ++r)
-      if (kind(w.labels[r].label) == SoundKind::applause) {
-        crowd = &w.labels[r];
+      if (ofTexture(w.labels[r].label)) {
+        own = &w.labels[r];
         rank = r;
         break;
       }
-    if (!crowd || !((before && after) || rank < among)) continue;
+    if (!own || !((before && after) || rank < among)) continue;
     const double top = w.confidence;
     for (Label& l : w.labels)
-      if (&l != crowd) l.confidence = std::min(l.confidence, std::nextafter(top, 0.0));
-    crowd->confidence = top;
+      if (&l != own) l.confidence = std::min(l.confidence, std::nextafter(top, 0.0));
+    own->confidence = top;
     std::stable_sort(w.labels.begin(), w.labels.end(),
                      [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
     w.label = w.labels.front().label;
@@ -498,6 +523,8 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       }
     if (!sounding) return v;
     v.sounding = double(withVoice) / double(sounding);
+    v.lone = (i == 0 || (i - 1 < quiet.size() && quiet[i - 1])) &&
+             (i + 1 < quiet.size() ? bool(quiet[i + 1]) : ended && i + 1 == quiet.size());
     v.glide = [&, i, begin, end] {
       constexpr double lowest = 70, highest = 400;  // Hz, a speaking voice's pitch
       const size_t from = std::max(offset, i > 0 ? (i - 1) * second : 0);
@@ -644,7 +671,8 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     out[i].labels = given;
     likeliestFirst(out[i]);
   }
-  crowdGoesOn(out);
+  textureGoesOn(out, SoundKind::applause);
+  textureGoesOn(out, SoundKind::wind);
   return out;
 }
 

@@ -258,6 +258,21 @@ TEST_F(SoundRecordingsHeard, AShortWordHeardAsAnAnimalsCallIsSpeechAndTheAnimals
       {0, 1, 2});
 }
 
+// Short words said alone, quiet on both sides, that the model names
+// hip-hop, a drum, humming, a bass guitar, a boom or cheering are speech in
+// every band; a drum's hit, a slapped bass, a clavichord's note, a
+// metronome, an industrial loop and a robot's laugh, alone too and near the
+// rule's bounds, never are. (Recordings of the tuning half, each of the
+// words heard as one of those at some band before the rule.)
+TEST_F(SoundRecordingsHeard, AShortWordAloneHeardAsMusicABoomOrCheeringIsSpeech) {
+  wordsAreSpeechAndTheRestNever(
+      {"piper:en_US-ljspeech-medium:Camera left.", "piper:en_US-ljspeech-medium:Lights down.", "gl/flower.ogg",
+       "uk/tv_smoke.ogg", "sl/egypt_grass.ogg", "piper:en_US-john-medium:Go.", "de/female2/chow.ogg"},
+      {"samples/perc_impact1.flac", "instruments/bassslap01.ogg", "sound-icons/klavichord-4.wav",
+       "misc/metronome01.ogg", "samples/loop_industrial.flac", "voices/Robot/Laugh.ogg"},
+      {0, 1, 2});
+}
+
 // A whoosh, a door and a synthesiser's bass line alone, whose later second
 // has a voice's pitch and a fifth for speech and was made speech, are never
 // speech where the model names that second as it names the one before: a
@@ -323,6 +338,49 @@ TEST_F(SoundRecordingsHeard, ACrowdRecordedNarrowIsOneStretchOfApplause) {
       EXPECT_TRUE(std::all_of(first, last, [](const auto& k) { return k == SoundKind::applause; }));
       EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::music), 0);
       EXPECT_GE(2 * (last - first), ptrdiff_t(kinds.size()));
+    }
+  }
+}
+
+// Wind recorded narrow (a game's, at 11 kHz) or steady and low (a game's
+// roar under 2 kHz), whose seconds between those heard as wind were named a
+// whoosh or static: where it is heard as wind, its seconds heard as wind are
+// one stretch, no second of it is speech or music, and wind is at least half
+// of it; the narrow one is wind in every second of every band. At full band
+// the low roar is static in every second, with nothing heard as wind to go
+// on from. (Recordings of the tuning half that showed the fault.)
+TEST_F(SoundRecordingsHeard, AWindRecordedNarrowOrLowIsOneStretchOfWind) {
+  const struct {
+    const char* end;
+    std::vector<size_t> bands;
+    bool everySecond;
+  } cases[] = {{"7kaa/SOUND/WIND.WAV", {0, 1, 2}, true}, {"lugaru/Sounds/Wind.ogg", {1, 2}, false}};
+  std::vector<size_t> chosen;
+  for (const auto& c : cases) {
+    chosen.push_back(tuningRecording(all, c.end));
+    ASSERT_EQ(all[chosen.back()].kind, SoundKind::wind) << c.end;
+  }
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t c = 0; c < chosen.size(); ++c) {
+      if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
+      SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
+      std::vector<std::optional<SoundKind>> kinds;
+      for (const std::string& label : split(m.heard[chosen[c]], ' '))
+        if (!label.empty()) kinds.push_back(SoundIndexer::kind(label));
+      ASSERT_GE(kinds.size(), 8u);
+      const auto first = std::find(kinds.begin(), kinds.end(), SoundKind::wind);
+      const auto last = std::find(kinds.rbegin(), kinds.rend(), SoundKind::wind).base();
+      ASSERT_NE(first, kinds.end());
+      EXPECT_TRUE(std::all_of(first, last, [](const auto& k) { return k == SoundKind::wind; }));
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::speech), 0);
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::music), 0);
+      EXPECT_GE(2 * (last - first), ptrdiff_t(kinds.size()));
+      if (cases[c].everySecond) EXPECT_EQ(last - first, ptrdiff_t(kinds.size()));
     }
   }
 }
