@@ -491,15 +491,44 @@ struct AddressSpaceLimit {
   AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
 };
 
+// 720p for 2 s, at 24 fps.
+std::filesystem::path shortTake(const std::filesystem::path& folder) {
+  const std::filesystem::path take = folder / "take.mov";
+  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=24:duration=2", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  return take;
+}
+
+// How each of the first `frames` frames was answered: "drawn", or the
+// error's code and words, with how often.
+std::map<std::string, int> answersOf(FrameDecoder& decoder, int frames) {
+  std::map<std::string, int> answers;
+  for (int frame = 0; frame < frames; ++frame) {
+    try {
+      decoder.frameAt(ExactTime{frame, 24});
+      ++answers["drawn"];
+    } catch (const KorvessanError& e) {
+      ++answers[e.code() + ": " + e.message()];
+    }
+  }
+  return answers;
+}
+
+// Some frames were answered as the machine's shortage, the rest drawn.
+void drawnOrTheShortage(std::map<std::string, int>& answers) {
+  const std::string busy = Shortage::ofMemory().code() + ": " + Shortage::ofMemory().message();
+  EXPECT_GT(answers[busy], 0);
+  for (const auto& [answer, times] : answers)
+    EXPECT_TRUE(answer == busy || answer == "drawn") << answer << " (" << times << " times)";
+}
+
 // A decoder that gets no memory for its pictures goes on to call the ones
 // after them damaged: under a limit on the address space that is the
 // machine's shortage, never footage that can't be decoded. Without a word of
 // memory, a failure is still the footage's.
 TEST(FrameDecoderShortage, PicturesThatGotNoMemoryAreTheShortageNotDamagedFootage) {
   testing::TestFolder folder;
-  const std::filesystem::path take = folder.path() / "take.mov";
-  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=24:duration=2", "-c:v", "libx264", "-preset",
-                   "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  const std::filesystem::path take = shortTake(folder.path());
   AddressSpaceLimit limited;
   ASSERT_TRUE(Shortage::addressSpaceLimited());
   FrameDecoder decoder(take, 0);
@@ -510,19 +539,9 @@ TEST(FrameDecoderShortage, PicturesThatGotNoMemoryAreTheShortageNotDamagedFootag
     // the next, and on a busy machine as many were drawn ahead of the limit
     // as the pictures after it needed.
     FFmpegAllocations few(512 * 1024);
-    for (int frame = 0; frame < 48; ++frame) {
-      try {
-        decoder.frameAt(ExactTime{frame, 24});
-        ++answers["drawn"];
-      } catch (const KorvessanError& e) {
-        ++answers[e.code() + ": " + e.message()];
-      }
-    }
+    answers = answersOf(decoder, 48);
   }
-  const std::string busy = Shortage::ofMemory().code() + ": " + Shortage::ofMemory().message();
-  EXPECT_GT(answers[busy], 0);
-  for (const auto& [answer, times] : answers)
-    EXPECT_TRUE(answer == busy || answer == "drawn") << answer << " (" << times << " times)";
+  drawnOrTheShortage(answers);
 }
 
 // The address space under the limit all but used up, `room` left: held
@@ -560,9 +579,7 @@ private:
 // With the address space all but used up that is the machine's shortage too.
 TEST(FrameDecoderShortage, ADecoderFailingWithoutAWordWhereTheSpaceIsUsedUpIsTheShortage) {
   testing::TestFolder folder;
-  const std::filesystem::path take = folder.path() / "take.mov";
-  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=24:duration=2", "-c:v", "libx264", "-preset",
-                   "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  const std::filesystem::path take = shortTake(folder.path());
   AddressSpaceLimit limited;
   FrameDecoder decoder(take, 0);
   std::map<std::string, int> answers;
@@ -570,19 +587,9 @@ TEST(FrameDecoderShortage, ADecoderFailingWithoutAWordWhereTheSpaceIsUsedUpIsThe
     AddressSpaceHeld nearlyAll(size_t(32) << 20);
     ASSERT_TRUE(Shortage::memoryTight());
     FFmpegAllocations few(128 * 1024);
-    for (int frame = 0; frame < 24; ++frame) {
-      try {
-        decoder.frameAt(ExactTime{frame, 24});
-        ++answers["drawn"];
-      } catch (const KorvessanError& e) {
-        ++answers[e.code() + ": " + e.message()];
-      }
-    }
+    answers = answersOf(decoder, 24);
   }
-  const std::string busy = Shortage::ofMemory().code() + ": " + Shortage::ofMemory().message();
-  EXPECT_GT(answers[busy], 0);
-  for (const auto& [answer, times] : answers)
-    EXPECT_TRUE(answer == busy || answer == "drawn") << answer << " (" << times << " times)";
+  drawnOrTheShortage(answers);
 }
 
 }  // namespace

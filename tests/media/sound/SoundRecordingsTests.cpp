@@ -66,6 +66,18 @@ struct SoundRecordingsHeard : ::testing::Test {
   fs::path made(const Recording& r) {
     return make(r, folder / fmt::format("recording-{}.wav", r.index), folder.path(), recordingsPython());
   }
+  // The chosen recordings made, put in takes and heard at each band of
+  // `heard` (at every band where none is named): what each band heard.
+  std::map<size_t, Measures> heardAt(const std::vector<size_t>& chosen, std::vector<size_t> heard = {}) {
+    const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+    const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+    if (heard.empty())
+      for (size_t band = 0; band < bands().size(); ++band) heard.push_back(band);
+    std::map<size_t, Measures> out;
+    for (size_t band : heard)
+      for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, out[band]);
+    return out;
+  }
   // The tuning recordings whose sources end with `words` and then `others`,
   // heard at each of `heard`'s bands: every sounding second of a word (or
   // of wind) is its kind, and no label named in another's seconds is speech.
@@ -74,12 +86,11 @@ struct SoundRecordingsHeard : ::testing::Test {
     std::vector<size_t> chosen;
     for (const char* w : words) chosen.push_back(tuningRecording(all, w));
     for (const char* o : others) chosen.push_back(tuningRecording(all, o));
-    const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-    const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-    for (size_t band : heard) {
+    std::map<size_t, Measures> byBand = heardAt(chosen, heard);
+    for (auto& inBand : byBand) {
+      const size_t band = inBand.first;
+      Measures& m = inBand.second;
       SCOPED_TRACE(bands()[band].name);
-      Measures m;
-      for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
       for (size_t index : chosen) {
         const Recording& r = all[index];
         SCOPED_TRACE(r.source + ": " + m.heard[index]);
@@ -151,13 +162,12 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
       "4 kHz: laughter",
       "4 kHz: no animal or effect heard as speech",
   };
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  std::map<size_t, Measures> byBand = heardAt(chosen);
   const double kindsRight[] = {0.85, 0.80, 0.80};
-  for (size_t band = 0; band < bands().size(); ++band) {
+  for (auto& inBand : byBand) {
+    const size_t band = inBand.first;
+    Measures& m = inBand.second;
     SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
     SCOPED_TRACE(confusionOf(m));
     ASSERT_GT(m.seconds, 300u);
     const auto floor = [&](const std::string& what, double got, double least) {
@@ -195,12 +205,11 @@ TEST_F(SoundRecordingsHeard, ACheeringCrowdIsApplauseAndNeverSpeech) {
   for (const Recording& r : all)
     if (r.tuning() && r.kind == SoundKind::applause && cheering.count(r.package)) chosen.push_back(r.index);
   ASSERT_GE(chosen.size(), 8u);
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  for (size_t band : {size_t(0), size_t(1)}) {
+  std::map<size_t, Measures> byBand = heardAt(chosen, {0, 1});
+  for (auto& inBand : byBand) {
+    const size_t band = inBand.first;
+    Measures& m = inBand.second;
     SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
     SCOPED_TRACE(confusionOf(m));
     ASSERT_GE(m.seconds, 30u);
     EXPECT_EQ(m.confusion["applause"]["speech"], 0u);
@@ -218,12 +227,11 @@ TEST_F(SoundRecordingsHeard, ACrowdHeardThroughANarrowBandIsApplause) {
   for (const Recording& r : all)
     if (r.tuning() && r.kind == SoundKind::applause) chosen.push_back(r.index);
   ASSERT_GE(chosen.size(), 14u);
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  for (size_t band = 0; band < bands().size(); ++band) {
+  std::map<size_t, Measures> byBand = heardAt(chosen);
+  for (auto& inBand : byBand) {
+    const size_t band = inBand.first;
+    Measures& m = inBand.second;
     SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
     SCOPED_TRACE(confusionOf(m));
     ASSERT_GE(m.seconds, 60u);
     EXPECT_GE(m.share("applause"), 0.9);
@@ -291,12 +299,11 @@ TEST_F(SoundRecordingsHeard, ASoundRunningOnIsNeverMadeSpeech) {
     chosen.push_back(tuningRecording(all, c.end));
     ASSERT_NE(all[chosen.back()].kind, SoundKind::speech) << c.end;
   }
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  for (size_t band = 0; band < bands().size(); ++band) {
+  std::map<size_t, Measures> byBand = heardAt(chosen);
+  for (auto& inBand : byBand) {
+    const size_t band = inBand.first;
+    Measures& m = inBand.second;
     SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
     for (size_t c = 0; c < chosen.size(); ++c) {
       if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
       SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
@@ -320,12 +327,11 @@ TEST_F(SoundRecordingsHeard, ACrowdRecordedNarrowIsOneStretchOfApplause) {
     chosen.push_back(tuningRecording(all, c));
     ASSERT_EQ(all[chosen.back()].kind, SoundKind::applause) << c;
   }
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  for (size_t band = 0; band < bands().size(); ++band) {
+  std::map<size_t, Measures> byBand = heardAt(chosen);
+  for (auto& inBand : byBand) {
+    const size_t band = inBand.first;
+    Measures& m = inBand.second;
     SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
     for (size_t index : chosen) {
       SCOPED_TRACE(all[index].source + ": " + m.heard[index]);
       std::vector<std::optional<SoundKind>> kinds;
@@ -360,12 +366,11 @@ TEST_F(SoundRecordingsHeard, AWindRecordedNarrowOrLowIsOneStretchOfWind) {
     chosen.push_back(tuningRecording(all, c.end));
     ASSERT_EQ(all[chosen.back()].kind, SoundKind::wind) << c.end;
   }
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  for (size_t band = 0; band < bands().size(); ++band) {
+  std::map<size_t, Measures> byBand = heardAt(chosen);
+  for (auto& inBand : byBand) {
+    const size_t band = inBand.first;
+    Measures& m = inBand.second;
     SCOPED_TRACE(bands()[band].name);
-    Measures m;
-    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
     for (size_t c = 0; c < chosen.size(); ++c) {
       if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
       SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
