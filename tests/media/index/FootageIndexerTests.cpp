@@ -674,10 +674,11 @@ TEST(FootageLook, AReadingLeftUnderWayNeverMeetsTheEndingProcesssDestructors) {
   }
 }
 
-// Piper saying "Stand by." is a cat's meow to the sound model, and it gives
-// speech too small a share for the voice detector to make it speech. Where
-// the take's stored transcript has the words, the look hears speech there;
-// the same take without a transcript does not.
+// Piper saying "Lights down." twice, the second time as the first ends, is
+// a drum to the sound model, which gives speech too small a share for the
+// voice detector to make it speech. (Said once, alone between quiet, it is
+// heard as a word said alone.) Where the take's stored transcript has the
+// words, the look hears speech there; the same take without one does not.
 TEST(FootageLook, ATakesTranscriptIsHeardAsTheSignOfAVoice) {
   testing::ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
   SoundModel::install();
@@ -709,14 +710,18 @@ TEST(FootageLook, ATakesTranscriptIsHeardAsTheSignOfAVoice) {
   } cases[] = {{"without", false}, {"with", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // A second of quiet, the voice, and quiet again.
-    const MediaAsset take = film.add(c.name, {"-i", said.string(), "-af", "adelay=1000:all=1,apad=pad_dur=1.5", "-ar",
-                                              "48000", "-c:a", "pcm_s16le"});
+    // A second of quiet, the words at 1 s and again at 1.9 s, and quiet again.
+    const MediaAsset take = film.add(c.name, {"-i", said.string(), "-i", said.string(), "-filter_complex",
+                                              "[0]adelay=1000:all=1,apad=pad_dur=3[once];[1]adelay=1900:all=1[again];"
+                                              "[once][again]amix=inputs=2:duration=first:normalize=0",
+                                              "-ar", "48000", "-c:a", "pcm_s16le"});
     if (c.transcript) {
-      const double middle = 1 + (first + last) / 2;
       SourceTranscript t(take.id, take.audio.at(0).id, "en-US", "apple-speech-analyzer", {});
-      t.words = {TranscriptWord{newID("word"), "Stand", MediaRange::fromSeconds(1 + first, middle)},
-                 TranscriptWord{newID("word"), "by.", MediaRange::fromSeconds(middle, 1 + last)}};
+      for (double at : {1.0, 1.9}) {
+        const double middle = at + (first + last) / 2;
+        t.words.push_back(TranscriptWord{newID("word"), "Lights", MediaRange::fromSeconds(at + first, middle)});
+        t.words.push_back(TranscriptWord{newID("word"), "down.", MediaRange::fromSeconds(middle, at + last)});
+      }
       film.store->cuts().saveTranscript(t);
     }
     run(*film.store, std::vector<std::string>{take.id}, Options{film.cache()}, {});
