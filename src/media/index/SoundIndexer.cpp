@@ -468,11 +468,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       return;
     }
     const size_t from = mono.size();
-    for (int64_t i = 0; i < got; ++i) {
-      float sum = 0;
-      for (int ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * size_t(c) + size_t(ch)];
-      mono.push_back(sum / float(c));
-    }
+    mixInto(mono, interleaved.data(), got, c);
     size_t count = 0, heard = 0, loud = 0;
     Sounding where;
     for (size_t f = from; f + kHop <= mono.size(); f += kHop, ++count) {
@@ -690,6 +686,15 @@ std::vector<Window> heard(const std::filesystem::path& file, std::stop_token sto
 }
 
 }  // namespace
+
+void mixInto(std::vector<float>& mono, const float* interleaved, int64_t frames, int channels) {
+  const auto c = size_t(std::max(1, channels));
+  for (int64_t i = 0; i < frames; ++i) {
+    float sum = 0;
+    for (size_t ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * c + ch];
+    mono.push_back(sum / float(c));
+  }
+}
 
 std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said) {
   return heard(file, stop, said, nullptr);

@@ -13,6 +13,7 @@
 #include "core/index/IndexRecords.hpp"
 #include "core/model/MediaAsset.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -81,6 +82,10 @@ std::vector<Window> classify(const std::filesystem::path& file, std::stop_token 
 // seconds either side of it). Without the model, every second is heard.
 std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said,
                              const std::vector<bool>& hear);
+
+// Appends `frames` frames of sound interleaved in `channels` channels to
+// `mono` as their mean: the mix every second is heard in.
+void mixInto(std::vector<float>& mono, const float* interleaved, int64_t frames, int channels);
 
 // Joins windows into stretches: quiet seconds are silence, labels without a kind are left out.
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& loudness,

@@ -188,11 +188,7 @@ void HeardAhead::hear(const std::filesystem::path& decoded, State& state, std::s
         return;
       }
       const size_t from = mono.size();
-      for (int64_t i = 0; i < got; ++i) {
-        float sum = 0;
-        for (size_t ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * c + ch];
-        mono.push_back(sum / float(c));
-      }
+      SoundIndexer::mixInto(mono, interleaved.data(), got, int(c));
       double energy = 0;
       for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
       const double m = energy / double(std::max<size_t>(1, mono.size() - from));

@@ -145,17 +145,13 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   // nothing; chimps, an elephant and monkeys as speech; the half's one laugh
   // ("ho ho ho") as speech.
   const std::set<std::string> notYet = {
-      "full band: kinds right",
       "full band: speech of klettres-data",
       "full band: speech of pingus-data",
-      "full band: speech of tuxpaint-stamps-default",
       "full band: laughter",
-      "full band: wind",
       "full band: no animal or effect heard as speech",
       "8 kHz: speech of klettres-data",
       "8 kHz: speech of pingus-data",
       "8 kHz: laughter",
-      "8 kHz: wind",
       "8 kHz: no animal or effect heard as speech",
       "4 kHz: speech of klettres-data",
       "4 kHz: speech of pingus-data",

@@ -167,32 +167,40 @@ TEST(SaidWords, PocketsphinxKeepsEveryWordSaid) {
       folder.path(), model, false, pocketsphinxRows);
 }
 
+TranscriptWord wordAt(const std::string& text, double start, double end) {
+  return TranscriptWord{text + std::to_string(start), text,
+                        MediaRange(MediaTime::fromSeconds(start), MediaTime::fromSeconds(end - start))};
+}
+
+// The set's takes, made as a case asks for them, and two stretches of words
+// on each: a word alone at the start, and a phrase where the voice is, one
+// of whose words the recogniser is unsure of.
+struct SaidWordsChecked : ::testing::Test {
+  TestFolder folder;
+  ScopedEnv model{"KORVESSAN_SOUND_MODEL", soundModel().string()};
+  said::Maker m{folder.path() / "takes", testing::pythonEnvironment().value_or(fs::path())};
+  const std::vector<TranscriptWord> words = {wordAt("oh", 0.1, 0.5), wordAt("the", 2.9, 3.2), wordAt("set", 3.3, 3.8),
+                                             wordAt("and", 3.9, 4.2), wordAt("quiet", 4.3, 4.8)};
+  void SetUp() override { fs::create_directories(m.folder); }
+  static bool sure(const TranscriptWord& w) { return w.text != "and"; }
+  std::vector<SoundIndexer::Said> said() const {
+    std::vector<SoundIndexer::Said> out;
+    for (const TranscriptWord& w : words) out.push_back({w.range.start.seconds(), w.range.end().seconds()});
+    return out;
+  }
+};
+
 // The check hears first one second of each stretch and the rest only of a
 // stretch that second says no voice is in: what it keeps is what the rule
 // keeps on the whole take heard.
-TEST(SaidWords, TheSecondsTheCheckHearsKeepWhatTheWholeTakeWould) {
-  TestFolder folder;
-  ScopedEnv model("KORVESSAN_SOUND_MODEL", soundModel().string());
-  const fs::path python = testing::pythonEnvironment().value_or(fs::path());
-  said::Maker m{folder.path() / "takes", python};
-  fs::create_directories(m.folder);
-  auto at = [](const std::string& text, double start, double end) {
-    return TranscriptWord{text + std::to_string(start), text,
-                          MediaRange(MediaTime::fromSeconds(start), MediaTime::fromSeconds(end - start))};
-  };
-  // Two stretches: a word alone at the start, and a phrase where the voice is.
-  const std::vector<TranscriptWord> words = {at("oh", 0.1, 0.5), at("the", 2.9, 3.2), at("set", 3.3, 3.8),
-                                             at("and", 3.9, 4.2), at("quiet", 4.3, 4.8)};
-  auto sure = [](const TranscriptWord& w) { return w.text != "and"; };
+TEST_F(SaidWordsChecked, TheSecondsTheCheckHearsKeepWhatTheWholeTakeWould) {
   size_t lost = 0, kept = 0;
   for (const char* row : {"alone", "applause +4", "typing 0", "none crowd", "none wind", "none siren"}) {
     SCOPED_TRACE(row);
     const said::Take take = said::take(m, row);
     std::vector<TranscriptWord> checked = words;
     SpokenStretches::keepSpoken(take.file, checked, {}, "the test", sure);
-    std::vector<SoundIndexer::Said> said;
-    for (const TranscriptWord& w : words) said.push_back({w.range.start.seconds(), w.range.end().seconds()});
-    const std::vector<SoundIndexer::Window> whole = SoundIndexer::classify(take.file, {}, said);
+    const std::vector<SoundIndexer::Window> whole = SoundIndexer::classify(take.file, {}, said());
     const size_t seconds = whole.size();
     std::vector<TranscriptWord> ruled = words;
     SpokenStretches::keepSpoken(SpokenStretches::withoutAVoice(whole, seconds, false),
@@ -213,21 +221,8 @@ TEST(SaidWords, TheSecondsTheCheckHearsKeepWhatTheWholeTakeWould) {
 // The model hears a take's sounding seconds while a recogniser hears its
 // words; the check then finds every clip it asks for among them, heard as
 // it would have heard them itself, and keeps the same words.
-TEST(SaidWords, TheSecondsHeardWhileTheWordsAreRecognisedAreTheChecksOwn) {
-  TestFolder folder;
-  ScopedEnv model("KORVESSAN_SOUND_MODEL", soundModel().string());
-  const fs::path python = testing::pythonEnvironment().value_or(fs::path());
-  said::Maker m{folder.path() / "takes", python};
-  fs::create_directories(m.folder);
-  auto at = [](const std::string& text, double start, double end) {
-    return TranscriptWord{text + std::to_string(start), text,
-                          MediaRange(MediaTime::fromSeconds(start), MediaTime::fromSeconds(end - start))};
-  };
-  const std::vector<TranscriptWord> words = {at("oh", 0.1, 0.5), at("the", 2.9, 3.2), at("set", 3.3, 3.8),
-                                             at("and", 3.9, 4.2), at("quiet", 4.3, 4.8)};
-  auto sure = [](const TranscriptWord& w) { return w.text != "and"; };
-  std::vector<SoundIndexer::Said> said;
-  for (const TranscriptWord& w : words) said.push_back({w.range.start.seconds(), w.range.end().seconds()});
+TEST_F(SaidWordsChecked, TheSecondsHeardWhileTheWordsAreRecognisedAreTheChecksOwn) {
+  const std::vector<SoundIndexer::Said> said = SaidWordsChecked::said();
   auto same = [](const std::vector<SoundIndexer::Window>& a, const std::vector<SoundIndexer::Window>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
