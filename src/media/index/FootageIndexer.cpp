@@ -654,11 +654,17 @@ JSONValue run(ProjectStore& store, const std::optional<std::vector<std::string>>
       options.describeSkipped = e.message();
     }
   }
-  // However the run ends, a describer is let go without waiting for it.
+  // However the run ends, a describer is let go without waiting for it; with
+  // no thread to let it go on, it is finished here, never thrown from an end.
   struct Finish {
     std::shared_ptr<ShotDescriber>& describer;
     ~Finish() {
-      if (describer) std::thread([d = describer] { d->finish(); }).detach();
+      if (!describer) return;
+      try {
+        std::thread([d = describer] { d->finish(); }).detach();
+      } catch (const std::system_error&) {
+        describer->finish();
+      }
     }
   } finish{options.describer};
 

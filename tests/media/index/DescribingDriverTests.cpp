@@ -5,12 +5,16 @@
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "support/PidsGroup.hpp"
 #include "support/TestFolder.hpp"
+#include "support/TestInChild.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -122,6 +126,41 @@ TEST(FootageDriver, AnotherDescribingErrorSkipsThatTakeAloneAndDescribingOneOver
   // Offered again only to another engine.
   EXPECT_EQ(pending(*film.store, std::nullopt, false, describer->engine()).size(), 1u);
   EXPECT_EQ(pending(*film.store, std::nullopt, false, std::string("Other")).size(), 1u);
+}
+
+// A look whose describer is let go when no thread can be started for it
+// finishes the describer where it is: the run ends, never the program.
+TEST(FootageDriver, ADescriberLetGoWithNoThreadToLetItGoOnIsFinishedWhereTheRunEnds) {
+  if (const char* group = std::getenv("KORVESSAN_TEST_FINISH_GROUP")) {
+    std::ofstream(fs::path(group) / "cgroup.procs") << ::getpid() << "\n";
+    Film film;
+    const MediaAsset take = film.add("A");
+    struct Finishing : Scripted {
+      std::atomic<bool> finished = false;
+      void finish() override { finished = true; }
+    };
+    auto describer = std::make_shared<Finishing>();
+    describer->answer = [group]() -> DescribeResult {
+      // No thread more from here on, even as the run's own end.
+      std::ofstream(fs::path(group) / "pids.max") << 1 << "\n";
+      return DescribeResult{ShotLook{"Wide on a test card.", "wide", {}, {}, {}, {}}, std::nullopt};
+    };
+    Options options{film.folder / "cache"};
+    options.describer = describer;
+    try {
+      run(*film.store, std::nullopt, options, {});
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "threads_unavailable") << e.message();
+    }
+    EXPECT_TRUE(describer->finished) << "let go on a thread that couldn't start";
+    testing::PidsGroup::liftHere(group);
+    EXPECT_GE(describer->asked, 1);
+    return;
+  }
+  testing::PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  const ChildRun child = testing::runTestInChild({{"KORVESSAN_TEST_FINISH_GROUP", group.path().string()}});
+  EXPECT_TRUE(testing::passedInChild(child)) << child.output << child.errors;
 }
 
 }  // namespace
