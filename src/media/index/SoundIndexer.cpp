@@ -497,10 +497,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       where.voiced /= double(loud);
     }
     soundings.push_back(where);
-    double energy = 0;
-    for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
-    const double m = energy / double(std::max<size_t>(1, mono.size() - from));
-    quiet.push_back(m <= 0 || 10 * std::log10(m) < T::quiet);
+    quiet.push_back(quietSecond(std::span<const float>(mono).subspan(from)));
   };
   // What the voice detector hears in second i; the pitch tracker hears it
   // within the seconds beside it, which tell whether its notes are held.
@@ -694,6 +691,13 @@ void mixInto(std::vector<float>& mono, const float* interleaved, int64_t frames,
     for (size_t ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * c + ch];
     mono.push_back(sum / float(c));
   }
+}
+
+bool quietSecond(std::span<const float> mono) {
+  double energy = 0;
+  for (float x : mono) energy += double(x) * x;
+  const double m = energy / double(std::max<size_t>(1, mono.size()));
+  return m <= 0 || 10 * std::log10(m) < Thresholds::quiet;
 }
 
 std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ std::vector<Window> classify(const std::filesystem::path& file, std::stop_token 
 // Appends `frames` frames of sound interleaved in `channels` channels to
 // `mono` as their mean: the mix every second is heard in.
 void mixInto(std::vector<float>& mono, const float* interleaved, int64_t frames, int channels);
+// Whether a second of that mix is quiet (its mean power under the quiet
+// level): silence, never sent to the model.
+bool quietSecond(std::span<const float> mono);
 
 // Joins windows into stretches: quiet seconds are silence, labels without a kind are left out.
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& loudness,

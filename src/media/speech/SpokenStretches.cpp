@@ -189,10 +189,7 @@ void HeardAhead::hear(const std::filesystem::path& decoded, State& state, std::s
       }
       const size_t from = mono.size();
       SoundIndexer::mixInto(mono, interleaved.data(), got, int(c));
-      double energy = 0;
-      for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
-      const double m = energy / double(std::max<size_t>(1, mono.size() - from));
-      quiet.push_back(m <= 0 || 10 * std::log10(m) < SoundIndexer::Thresholds::quiet);
+      quiet.push_back(SoundIndexer::quietSecond(std::span<const float>(mono).subspan(from)));
     };
     for (size_t next = 0; !state.enough && !stop.stop_requested();) {
       while (!ended && offset + mono.size() < (next + atOnce) * second + context) readSecond();

@@ -52,6 +52,27 @@ using testing::ffmpeg;
 using testing::ScopedEnv;
 using testing::TestFolder;
 
+// The kinds of the labels heard in a recording's seconds, in order.
+std::vector<std::optional<SoundKind>> kindsHeard(Measures& m, size_t index) {
+  std::vector<std::optional<SoundKind>> kinds;
+  for (const std::string& label : split(m.heard[index], ' '))
+    if (!label.empty()) kinds.push_back(SoundIndexer::kind(label));
+  return kinds;
+}
+
+// The seconds from the first heard as `kind` to the last, which are all
+// heard as it: one stretch of it. Fails where none is.
+ptrdiff_t oneStretchOf(const std::vector<std::optional<SoundKind>>& kinds, SoundKind kind) {
+  const auto first = std::find(kinds.begin(), kinds.end(), kind);
+  if (first == kinds.end()) {
+    ADD_FAILURE() << "no second heard as " << kindName(kind);
+    return 0;
+  }
+  const auto last = std::find(kinds.rbegin(), kinds.rend(), kind).base();
+  EXPECT_TRUE(std::all_of(first, last, [&](const auto& k) { return k == kind; }));
+  return last - first;
+}
+
 struct SoundRecordingsHeard : ::testing::Test {
   ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
   TestFolder folder;
@@ -99,8 +120,7 @@ struct SoundRecordingsHeard : ::testing::Test {
         if (r.kind == SoundKind::speech || r.kind == SoundKind::wind) {
           EXPECT_EQ(m.byRecording[index].second, m.byRecording[index].first);
         } else {
-          for (const std::string& label : split(m.heard[index], ' '))
-            if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+          for (const std::optional<SoundKind>& k : kindsHeard(m, index)) EXPECT_NE(k, SoundKind::speech);
         }
       }
     }
@@ -304,8 +324,7 @@ TEST_F(SoundRecordingsHeard, ASoundRunningOnIsNeverMadeSpeech) {
       if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
       SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
       ASSERT_TRUE(m.byRecording.count(chosen[c]));
-      for (const std::string& label : split(m.heard[chosen[c]], ' '))
-        if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+      for (const std::optional<SoundKind>& k : kindsHeard(m, chosen[c])) EXPECT_NE(k, SoundKind::speech);
     }
   }
 }
@@ -330,16 +349,11 @@ TEST_F(SoundRecordingsHeard, ACrowdRecordedNarrowIsOneStretchOfApplause) {
     SCOPED_TRACE(bands()[band].name);
     for (size_t index : chosen) {
       SCOPED_TRACE(all[index].source + ": " + m.heard[index]);
-      std::vector<std::optional<SoundKind>> kinds;
-      for (const std::string& label : split(m.heard[index], ' '))
-        if (!label.empty()) kinds.push_back(SoundIndexer::kind(label));
+      const std::vector<std::optional<SoundKind>> kinds = kindsHeard(m, index);
       ASSERT_GE(kinds.size(), 2u);
-      const auto first = std::find(kinds.begin(), kinds.end(), SoundKind::applause);
-      const auto last = std::find(kinds.rbegin(), kinds.rend(), SoundKind::applause).base();
-      ASSERT_NE(first, kinds.end());
-      EXPECT_TRUE(std::all_of(first, last, [](const auto& k) { return k == SoundKind::applause; }));
+      const ptrdiff_t stretch = oneStretchOf(kinds, SoundKind::applause);
       EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::music), 0);
-      EXPECT_GE(2 * (last - first), ptrdiff_t(kinds.size()));
+      EXPECT_GE(2 * stretch, ptrdiff_t(kinds.size()));
     }
   }
 }
@@ -370,18 +384,13 @@ TEST_F(SoundRecordingsHeard, AWindRecordedNarrowOrLowIsOneStretchOfWind) {
     for (size_t c = 0; c < chosen.size(); ++c) {
       if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
       SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
-      std::vector<std::optional<SoundKind>> kinds;
-      for (const std::string& label : split(m.heard[chosen[c]], ' '))
-        if (!label.empty()) kinds.push_back(SoundIndexer::kind(label));
+      const std::vector<std::optional<SoundKind>> kinds = kindsHeard(m, chosen[c]);
       ASSERT_GE(kinds.size(), 8u);
-      const auto first = std::find(kinds.begin(), kinds.end(), SoundKind::wind);
-      const auto last = std::find(kinds.rbegin(), kinds.rend(), SoundKind::wind).base();
-      ASSERT_NE(first, kinds.end());
-      EXPECT_TRUE(std::all_of(first, last, [](const auto& k) { return k == SoundKind::wind; }));
+      const ptrdiff_t stretch = oneStretchOf(kinds, SoundKind::wind);
       EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::speech), 0);
       EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::music), 0);
-      EXPECT_GE(2 * (last - first), ptrdiff_t(kinds.size()));
-      if (cases[c].everySecond) EXPECT_EQ(last - first, ptrdiff_t(kinds.size()));
+      EXPECT_GE(2 * stretch, ptrdiff_t(kinds.size()));
+      if (cases[c].everySecond) EXPECT_EQ(stretch, ptrdiff_t(kinds.size()));
     }
   }
 }
